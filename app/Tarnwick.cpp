@@ -1,0 +1,40 @@
+#include "app/Tarnwick.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/TarnwickDlg.h"
+#include "res/resource.h"
+
+bool CTarnwickApp::InitSockets() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        WSACleanup();
+        return false;
+    }
+    return true;
+}
+
+BOOL CTarnwickApp::InitInstance() {
+    if (!InitSockets()) {
+        fw::ShowMessage(fw::LoadStringResource(IDP_SOCKETS_INIT_FAILED));
+        return FALSE;
+    }
+
+    // Today's controls draw themselves in the system look; registering the
+    // common control classes is all that is left to ask for.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    CTarnwickDlg dlg;
+    fw::SetMainWindow(&dlg);
+    dlg.DoModal();
+    fw::SetMainWindow(nullptr);
+    WSACleanup();
+    // No message loop of our own: the program ends with the main dialog.
+    return FALSE;
+}

@@ -1,0 +1,97 @@
+// Files opened for one operation, without sharing, and the exception that
+// carries what went wrong with which file.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace fw {
+
+class FileException : public std::exception {
+public:
+    enum Cause {
+        none,
+        generic,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        lockViolation,
+        diskFull,
+        endOfFile,
+    };
+
+    FileException() = default;
+    FileException(Cause cause, DWORD osError, const std::string& fileName);
+
+    // The cause that a Win32 error code stands for.
+    static Cause CauseFromOsError(DWORD osError);
+
+    // The standard report: the text for the cause with %1 replaced by the
+    // file name, or by "an unnamed file" when there is none.
+    std::string ReportText() const;
+    // Shows the report in a message box (exclamation icon unless `type`
+    // asks for another).
+    void ReportError(UINT type = MB_OK) const;
+
+    const char* what() const noexcept override;
+
+    Cause m_cause = none;
+    DWORD m_lOsError = 0;
+    std::string m_strFileName;
+
+private:
+    mutable std::string m_what;
+};
+
+class File {
+public:
+    // Open modes. Sharing is never granted: a file is held exclusively for
+    // as long as it is open.
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeCreate = 0x0100,      // create, or truncate an existing file
+        modeNoTruncate = 0x0200,  // with modeCreate: keep an existing file
+    };
+
+    File() = default;
+    // Opens or throws the FileException.
+    File(const std::string& fileName, unsigned flags);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens without throwing: false, with `error` (when given) filled in.
+    bool Open(const std::string& fileName, unsigned flags, FileException* error = nullptr);
+
+    // Reads up to `count` bytes; returns how many were read (0 at the end).
+    unsigned Read(void* buffer, unsigned count);
+    // Writes all `count` bytes or throws.
+    void Write(const void* buffer, unsigned count);
+    void Write(const std::string& text);
+    void SeekToEnd();
+    void Flush();
+    // Closes, throwing when the system reports a failure.
+    void Close();
+    // Closes and ignores any failure; safe when not open.
+    void Abort();
+
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    const std::string& GetFileName() const { return m_strFileName; }
+
+private:
+    [[noreturn]] void ThrowLastError(FileException::Cause fallback = FileException::generic) const;
+
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    std::string m_strFileName;
+};
+
+}  // namespace fw

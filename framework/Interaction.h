@@ -1,0 +1,67 @@
+// Every place where the program meets the person at the screen goes through
+// this interface: message boxes, modal dialogs, the folder browser, the
+// open-file dialog and starting a program through the shell. The program uses
+// the Win32 implementation; tests put a scripted one in its place.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace fw {
+
+class Dialog;
+
+struct OpenFileRequest {
+    HWND owner = nullptr;
+    std::string defaultExtension;  // empty: none
+    std::string fileName;          // initial text of the name box, e.g. "*.c"
+    DWORD flags = 0;               // OFN_* flags
+    std::string filter;            // pairs separated by '|', ending in "||"
+};
+
+struct ShellRequest {
+    HWND owner = nullptr;
+    std::string verb;
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int show = SW_SHOW;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // A message box; returns the button pressed (IDOK, IDYES, IDNO, ...).
+    virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
+                            UINT type) = 0;
+    // Runs a dialog modally; IDOK, IDCANCEL, another end code, or -1 when
+    // the dialog could not be created.
+    virtual int RunModal(Dialog& dialog, HWND owner) = 0;
+    // The shell's folder browser; the chosen directory, or "" when it was
+    // cancelled, could not run, or the item has no file-system path.
+    virtual std::string BrowseForFolder(HWND owner, const std::string& title) = 0;
+    // The open-file dialog; IDOK with `path` set to the full path chosen, or
+    // IDCANCEL.
+    virtual int ChooseFile(const OpenFileRequest& request, std::string& path) = 0;
+    // Hands a file to the shell; the shell's result (above 32 on success).
+    virtual INT_PTR Launch(const ShellRequest& request) = 0;
+};
+
+// The interface in force; the Win32 one unless a test has put another in.
+Interaction& CurrentInteraction();
+// Puts an implementation in force; nullptr restores the Win32 one.
+void SetInteraction(Interaction* interaction);
+
+class Win32Interaction : public Interaction {
+public:
+    int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
+                    UINT type) override;
+    int RunModal(Dialog& dialog, HWND owner) override;
+    std::string BrowseForFolder(HWND owner, const std::string& title) override;
+    int ChooseFile(const OpenFileRequest& request, std::string& path) override;
+    INT_PTR Launch(const ShellRequest& request) override;
+};
+
+}  // namespace fw

@@ -1,0 +1,108 @@
+#include <windows.h>
+#include <commdlg.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "framework/Dialog.h"
+#include "framework/Interaction.h"
+
+namespace fw {
+
+namespace {
+Win32Interaction g_win32;
+Interaction* g_pInteraction = &g_win32;
+}  // namespace
+
+Interaction& CurrentInteraction() { return *g_pInteraction; }
+
+void SetInteraction(Interaction* interaction) { g_pInteraction = interaction ? interaction : &g_win32; }
+
+int Win32Interaction::ShowMessage(HWND owner, const std::string& text, const std::string& caption,
+                                  UINT type) {
+    return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
+}
+
+int Win32Interaction::RunModal(Dialog& dialog, HWND owner) {
+    if (!dialog.CreateModal(owner)) return -1;
+    HWND hwnd = dialog.GetSafeHwnd();
+    HWND disabledOwner = nullptr;
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabledOwner = owner;
+    }
+    if (!dialog.IsModalEnded() && hwnd) ShowWindow(hwnd, SW_SHOWNORMAL);
+    MSG msg;
+    while (!dialog.IsModalEnded() && dialog.GetSafeHwnd()) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            // Leave the quit request for the loop that owns the thread.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got == -1) break;
+        if (!IsDialogMessageA(hwnd, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    dialog.FinishModal(disabledOwner);
+    return dialog.ModalResult();
+}
+
+std::string Win32Interaction::BrowseForFolder(HWND owner, const std::string& title) {
+    std::string result;
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return result;
+    char displayName[MAX_PATH] = {};
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.pidlRoot = nullptr;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    info.lpfn = nullptr;
+    info.lParam = 0;
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    if (item) {
+        if (SHGetPathFromIDListA(item, displayName)) result = displayName;
+        allocator->Free(item);
+    }
+    allocator->Release();
+    return result;
+}
+
+int Win32Interaction::ChooseFile(const OpenFileRequest& request, std::string& path) {
+    // "a|b||" becomes the double-NUL-terminated list the dialog expects.
+    std::vector<char> filter(request.filter.begin(), request.filter.end());
+    for (char& c : filter)
+        if (c == '|') c = '\0';
+    filter.push_back('\0');
+    filter.push_back('\0');
+
+    std::vector<char> file(MAX_PATH * 4, '\0');
+    request.fileName.copy(file.data(), file.size() - 1);
+
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = request.owner;
+    ofn.lpstrFilter = filter.data();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
+    ofn.Flags = request.flags | OFN_EXPLORER;
+    if (!GetOpenFileNameA(&ofn)) return IDCANCEL;
+    path = file.data();
+    return IDOK;
+}
+
+INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
+    HINSTANCE result = ShellExecuteA(
+        request.owner, request.verb.c_str(), request.file.c_str(),
+        request.parameters.empty() ? nullptr : request.parameters.c_str(),
+        request.directory.empty() ? nullptr : request.directory.c_str(), request.show);
+    return reinterpret_cast<INT_PTR>(result);
+}
+
+}  // namespace fw
