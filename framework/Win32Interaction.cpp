@@ -25,13 +25,17 @@ int Win32Interaction::ShowMessage(HWND owner, const std::string& text, const std
 }
 
 int Win32Interaction::RunModal(Dialog& dialog, HWND owner) {
-    if (!dialog.CreateModal(owner)) return -1;
-    HWND hwnd = dialog.GetSafeHwnd();
+    // The owner takes no input while the dialog runs, from its first message on.
     HWND disabledOwner = nullptr;
     if (owner && IsWindowEnabled(owner)) {
         EnableWindow(owner, FALSE);
         disabledOwner = owner;
     }
+    if (!dialog.CreateModal(owner)) {
+        if (disabledOwner) EnableWindow(disabledOwner, TRUE);
+        return -1;
+    }
+    HWND hwnd = dialog.GetSafeHwnd();
     if (!dialog.IsModalEnded() && hwnd) ShowWindow(hwnd, SW_SHOWNORMAL);
     MSG msg;
     while (!dialog.IsModalEnded() && dialog.GetSafeHwnd()) {

@@ -1,0 +1,170 @@
+// The main window, worked from outside through the real Tarnwick.exe.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "driver/WindowDriver.h"
+#include "res/resource.h"
+
+namespace {
+
+using driver::TarnwickProcess;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window"; }
+    TarnwickProcess app;
+};
+
+TEST_F(MainWindow, ShowsItsSixControlsAsLaidOut) {
+    HWND main = app.main();
+    EXPECT_EQ("#32770", driver::ClassName(main));
+    const DWORD style = driver::Style(main);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(driver::ExStyle(main) & WS_EX_APPWINDOW);
+    EXPECT_NE(nullptr, GetMenu(main));
+
+    struct Expected {
+        int id;
+        const char* cls;
+        const char* caption;
+        int x, y, cx, cy;
+        DWORD style;
+    } expected[] = {
+        {1008, "Button", "&Compile QVM", 186, 64, 54, 15, WS_TABSTOP},
+        {1012, "Button", "&New Mod", 186, 15, 54, 15, WS_TABSTOP},
+        {1014, "ListBox", "", 7, 7, 168, 101,
+         WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT},
+        {1013, "Button", "&Add File", 186, 33, 54, 15, WS_TABSTOP},
+        {1010, "Button", "&Play Mod", 186, 82, 54, 15, WS_TABSTOP},
+        {1009, "Button", "&Remove Mod", 250, 15, 54, 15, WS_TABSTOP},
+    };
+    const std::vector<HWND> children = driver::Children(main);
+    ASSERT_EQ(6u, children.size());
+    for (size_t i = 0; i < 6; ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.caption);
+        HWND control = children[i];  // Z-order is template order is tab order
+        EXPECT_EQ(e.id, GetDlgCtrlID(control));
+        EXPECT_EQ(e.cls, driver::ClassName(control));
+        if (e.id != IDC_PROJECT_LIST) {
+            EXPECT_EQ(e.caption, driver::Text(control));
+        }
+        // A list box drops WS_VSCROLL while it has nothing to scroll, and
+        // the dialog manager draws its border as a sunken client edge.
+        const DWORD mask = (e.style | 0xFFFF0000u) & ~DWORD(WS_VSCROLL | WS_BORDER);
+        EXPECT_EQ((e.style | WS_CHILD | WS_VISIBLE) & mask, driver::Style(control) & mask);
+        if (e.id == IDC_PROJECT_LIST) {
+            EXPECT_EQ(0u, driver::Style(control) & LBS_SORT);
+            EXPECT_TRUE((driver::Style(control) & WS_BORDER) || (driver::ExStyle(control) & WS_EX_CLIENTEDGE));
+        }
+        const RECT want = driver::DialogUnitsToPixels(e.x, e.y, e.cx, e.cy);
+        const RECT got = driver::ClientRect(main, control);
+        EXPECT_EQ(want.left, got.left);
+        EXPECT_EQ(want.top, got.top);
+        EXPECT_EQ(want.right, got.right);
+        EXPECT_EQ(want.bottom, got.bottom);
+    }
+    EXPECT_EQ(nullptr, GetDlgItem(main, IDOK));
+    EXPECT_EQ(nullptr, GetDlgItem(main, IDCANCEL));
+    // New Mod is the default button: Enter on the list runs it.
+    EXPECT_EQ(MAKELONG(IDC_NEW_MOD, DC_HASDEFID), SendMessageA(main, DM_GETDEFID, 0, 0));
+}
+
+TEST_F(MainWindow, FirstFocusIsOnCompileQvm) {
+    HWND focus = app.Focus();
+    ASSERT_NE(nullptr, focus);
+    EXPECT_EQ(IDC_COMPILE_QVM, GetDlgCtrlID(focus));
+}
+
+TEST_F(MainWindow, ListKeepsLinesInTheOrderAdded) {
+    // Wide messages: Wine carries list texts between processes as Unicode.
+    HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    const wchar_t* lines[] = {L"Quake III Original Source", L"zeta", L"Alpha", L"mymod"};
+    for (const wchar_t* line : lines) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    ASSERT_EQ(4, SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < 4; ++i) {
+        wchar_t text[64] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(lines[i], text);
+    }
+}
+
+TEST_F(MainWindow, SystemMenuAboutOpensTheAboutBox) {
+    // The system menu from the keyboard: Alt+Space opens it on its first
+    // item; Up wraps round to the last, which is ours.
+    app.Activate(app.main());
+    driver::TypeChord({VK_MENU, VK_SPACE});
+    driver::TypeChord({VK_UP});
+    driver::TypeChord({VK_RETURN});
+    HWND about = app.WaitForWindow("About Tarnwick");
+    ASSERT_NE(nullptr, about);
+    bool versionLine = false;
+    for (HWND child : driver::Children(about)) versionLine |= driver::Text(child) == "Tarnwick Version 2.0";
+    EXPECT_TRUE(versionLine);
+    driver::Click(about, IDOK);
+    EXPECT_TRUE(driver::WaitUntilGone(about));
+
+    // The low four bits of the command do not matter.
+    for (WPARAM command = 0x0011; command <= 0x001F; ++command) {
+        PostMessageA(app.main(), WM_SYSCOMMAND, command, 0);
+        about = app.WaitForWindow("About Tarnwick");
+        ASSERT_NE(nullptr, about) << command;
+        driver::Click(about, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(about)) << command;
+    }
+    EXPECT_TRUE(app.Running());
+}
+
+TEST_F(MainWindow, AddModMenuTellsItIsNotSupported) {
+    app.Activate(app.main());
+    driver::TypeChord({VK_MENU, 'F'});
+    driver::TypeChord({'A'});
+    const driver::MessageBoxSeen box = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, box.hwnd);
+    EXPECT_EQ("Tarnwick", box.caption);
+    EXPECT_EQ("This feature not yet supported", box.text);
+    EXPECT_EQ("exclamation", box.icon);
+    driver::Click(box.hwnd, IDOK);
+    EXPECT_TRUE(driver::WaitUntilGone(box.hwnd));
+    EXPECT_TRUE(app.Running());
+}
+
+// Exit and Esc end the program at once, without a question, and write
+// nothing: the registry key and the top of drive C: are as they were.
+TEST_F(MainWindow, ExitAndEscapeEndTheProgramWithNothingWritten) {
+    struct Way {
+        const char* name;
+        void (*end)(TarnwickProcess&);
+    } ways[] = {
+        {"File > Exit", [](TarnwickProcess& p) {
+             p.Activate(p.main());
+             driver::TypeChord({VK_MENU, 'F'});
+             driver::TypeChord({'E'});
+         }},
+        {"Esc", [](TarnwickProcess& p) { driver::PostKey(p.Focus(), VK_ESCAPE); }},
+        {"close box", [](TarnwickProcess& p) { PostMessageA(p.main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TarnwickProcess fresh;
+        TarnwickProcess& p = way.end == ways[0].end ? app : fresh;
+        if (&p == &fresh) {
+            ASSERT_TRUE(fresh.Start());
+        }
+        const std::string registry = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
+        const std::string drive = driver::DumpDirectory("C:");
+        way.end(p);
+        DWORD code = 1;
+        ASSERT_TRUE(p.WaitForExit(10000, &code));
+        EXPECT_EQ(0u, code);
+        EXPECT_EQ(registry, driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory"));
+        EXPECT_EQ(drive, driver::DumpDirectory("C:"));
+    }
+}
+
+}  // namespace

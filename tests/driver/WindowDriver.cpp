@@ -1,0 +1,344 @@
+#include "driver/WindowDriver.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace driver {
+
+namespace {
+
+std::string DriverDirectory() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of('\\'));
+}
+
+struct Search {
+    DWORD pid;
+    std::string caption;
+    const char* className;
+    HWND exclude;
+    HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM param) {
+    Search& s = *reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != s.pid || hwnd == s.exclude || !IsWindowVisible(hwnd)) return TRUE;
+    if (s.className && ClassName(hwnd) != s.className) return TRUE;
+    if (!s.caption.empty() && Text(hwnd) != s.caption) return TRUE;
+    s.found = hwnd;
+    return FALSE;
+}
+
+HWND FindWindowOf(DWORD pid, const std::string& caption, const char* className, HWND exclude) {
+    Search s{pid, caption, className, exclude, nullptr};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Pixels of a screen rectangle, 32 bits each.
+std::vector<DWORD> Capture(HDC source, int x, int y, int w, int h) {
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, source, x, y, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + w * h);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+std::vector<DWORD> RenderIcon(LPCSTR which, COLORREF background, int w, int h) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, w, h};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, LoadIconA(nullptr, which), w, h, 0, nullptr, DI_NORMAL);
+    std::vector<DWORD> pixels = Capture(memory, 0, 0, w, h);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Holds the pixels of the box's icon against the standard icons drawn here.
+std::string IdentifyIcon(HWND box) {
+    HWND iconControl = nullptr;
+    for (HWND child : Children(box))
+        if (ClassName(child) == "Static" && (Style(child) & SS_TYPEMASK) == SS_ICON) iconControl = child;
+    if (!iconControl) return "";
+    RECT r;
+    GetWindowRect(iconControl, &r);
+    const int w = GetSystemMetrics(SM_CXICON), h = GetSystemMetrics(SM_CYICON);
+    HDC screen = GetDC(nullptr);
+    const COLORREF background = GetPixel(screen, r.left - 1, r.top);
+    const std::vector<DWORD> shown = Capture(screen, r.left, r.top, w, h);
+    ReleaseDC(nullptr, screen);
+
+    struct Candidate {
+        const char* name;
+        LPCSTR id;
+    } candidates[] = {
+        {"exclamation", IDI_EXCLAMATION},
+        {"stop", IDI_HAND},
+        {"question", IDI_QUESTION},
+        {"information", IDI_ASTERISK},
+    };
+    std::string best;
+    size_t fewest = shown.size() / 20;  // at most 5 % of the pixels may differ
+    for (const Candidate& c : candidates) {
+        const std::vector<DWORD> drawn = RenderIcon(c.id, background, w, h);
+        size_t differ = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if ((shown[i] & 0xFFFFFF) != (drawn[i] & 0xFFFFFF)) ++differ;
+        if (differ <= fewest) {
+            fewest = differ;
+            best = c.name;
+        }
+    }
+    return best;
+}
+
+INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+void DumpKeyInto(HKEY key, const std::string& indent, std::ostringstream& out) {
+    char name[512];
+    BYTE data[4096];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
+        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
+        out << indent << name << " [" << type << "] " << std::string(reinterpret_cast<char*>(data), dataLength)
+            << "\n";
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        out << indent << name << "\\\n";
+        HKEY sub;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            DumpKeyInto(sub, indent + "  ", out);
+            RegCloseKey(sub);
+        }
+    }
+}
+
+}  // namespace
+
+TarnwickProcess::~TarnwickProcess() {
+    if (Running()) {
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
+    if (m_pi.hProcess) CloseHandle(m_pi.hProcess);
+    if (m_pi.hThread) CloseHandle(m_pi.hThread);
+}
+
+bool TarnwickProcess::Start(const std::string& directory) {
+    const std::string exe = DriverDirectory() + "\\Tarnwick.exe";
+    std::string commandLine = "\"" + exe + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &si, &m_pi))
+        return false;
+    WaitForInputIdle(m_pi.hProcess, 10000);
+    m_main = WaitForWindow("Quake3 Tarnwick");
+    return m_main != nullptr;
+}
+
+bool TarnwickProcess::Running() const {
+    return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool TarnwickProcess::WaitForExit(DWORD timeoutMs, DWORD* code) {
+    if (WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (code) GetExitCodeProcess(m_pi.hProcess, code);
+    return true;
+}
+
+HWND TarnwickProcess::WaitForWindow(const std::string& caption, const char* className, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        if (HWND found = FindWindowOf(pid(), caption, className, nullptr)) {
+            Sleep(150);  // let it finish painting and settle its focus
+            return found;
+        }
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs && Running());
+    return nullptr;
+}
+
+MessageBoxSeen TarnwickProcess::WaitForMessageBox(DWORD timeoutMs) {
+    MessageBoxSeen seen;
+    const DWORD start = GetTickCount();
+    do {
+        seen.hwnd = FindWindowOf(pid(), "", "#32770", m_main);
+        if (seen.hwnd) break;
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs && Running());
+    if (!seen.hwnd) return seen;
+    Sleep(300);  // painted before its icon is looked at
+    seen.caption = Text(seen.hwnd);
+    for (HWND child : Children(seen.hwnd)) {
+        if (ClassName(child) != "Static" || (Style(child) & SS_TYPEMASK) == SS_ICON) continue;
+        const std::string text = Text(child);
+        if (text.size() > seen.text.size()) seen.text = text;
+    }
+    seen.icon = IdentifyIcon(seen.hwnd);
+    return seen;
+}
+
+HWND TarnwickProcess::Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(m_pi.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+void TarnwickProcess::Activate(HWND window) const {
+    SetForegroundWindow(window);
+    Sleep(200);
+}
+
+std::string Text(HWND window) {
+    char buffer[2048] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        5000, &length);
+    return std::string(buffer);
+}
+
+std::string ClassName(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+
+DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+RECT ClientRect(HWND dialog, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT DialogUnitsToPixels(int x, int y, int cx, int cy) {
+    static HWND probe = nullptr;
+    if (!probe) {
+        // A hidden dialog in the program's font; the dialog manager maps
+        // units for it exactly as for the program's dialogs.
+        alignas(4) BYTE buffer[128] = {};
+        DLGTEMPLATE* t = reinterpret_cast<DLGTEMPLATE*>(buffer);
+        t->style = DS_SETFONT | WS_POPUP;
+        WORD* p = reinterpret_cast<WORD*>(t + 1);
+        *p++ = 0;  // no menu
+        *p++ = 0;  // standard class
+        *p++ = 0;  // no title
+        *p++ = 8;  // points
+        for (const char* f = "MS Sans Serif"; *f; ++f) *p++ = static_cast<WORD>(*f);
+        *p++ = 0;
+        probe = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), t, nullptr, NoDialogProc, 0);
+    }
+    // The dialog manager maps the origin and the size of a control each on
+    // its own, so the far edges carry the rounding of the size.
+    RECT origin{x, y, cx, cy};
+    MapDialogRect(probe, &origin);
+    return RECT{origin.left, origin.top, origin.left + origin.right, origin.top + origin.bottom};
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+void Click(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void MenuCommand(HWND window, int id) { PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+void TypeChord(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD vk : keys) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+        inputs.push_back(in);
+    }
+    for (auto it = keys.end(); it != keys.begin();) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = *--it;
+        in.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(in);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(250);
+}
+
+void PostKey(HWND window, WORD vk) {
+    PostMessageA(window, WM_KEYDOWN, vk, 1);
+    PostMessageA(window, WM_KEYUP, vk, 0xC0000001);
+}
+
+std::string DumpKey(HKEY root, const std::string& path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+    std::ostringstream out;
+    out << path << "\\\n";
+    DumpKeyInto(key, "  ", out);
+    RegCloseKey(key);
+    return out.str();
+}
+
+std::string DumpDirectory(const std::string& path) {
+    std::vector<std::string> lines;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return "";
+    do {
+        std::ostringstream line;
+        line << data.cFileName << " " << data.nFileSizeLow << " " << data.ftLastWriteTime.dwLowDateTime;
+        lines.push_back(line.str());
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+bool WaitUntilGone(HWND window, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+void Sleep(DWORD ms) { ::Sleep(ms); }
+
+}  // namespace driver

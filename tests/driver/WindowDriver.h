@@ -1,0 +1,87 @@
+// Works the real Tarnwick.exe from outside, as a person would: starts it,
+// finds its windows by caption and class, reads and clicks controls by id,
+// answers its message boxes, and sees what it left behind.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+struct MessageBoxSeen {
+    HWND hwnd = nullptr;
+    std::string caption;
+    std::string text;
+    // Which standard icon the box shows: "exclamation", "stop", "question",
+    // "information", or "" when none matched.
+    std::string icon;
+};
+
+class TarnwickProcess {
+public:
+    TarnwickProcess() = default;
+    ~TarnwickProcess();
+    TarnwickProcess(const TarnwickProcess&) = delete;
+    TarnwickProcess& operator=(const TarnwickProcess&) = delete;
+
+    // Starts Tarnwick.exe, which lies beside this driver, in `directory`
+    // (empty: the driver's own), and waits for its main window.
+    bool Start(const std::string& directory = "");
+    bool Running() const;
+    // Waits for the process to end; its exit code goes to `code`.
+    bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
+
+    // A visible top-level window of this process with this caption (and
+    // class, when given), waiting up to `timeoutMs`.
+    HWND WaitForWindow(const std::string& caption, const char* className = "#32770", DWORD timeoutMs = 15000);
+    // The next message box of this process.
+    MessageBoxSeen WaitForMessageBox(DWORD timeoutMs = 15000);
+
+    // The window with the keyboard focus in the program.
+    HWND Focus() const;
+    // Brings the main window to the front so that keys reach it.
+    void Activate(HWND window) const;
+
+    HWND main() const { return m_main; }
+    DWORD pid() const { return m_pi.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION m_pi{};
+    HWND m_main = nullptr;
+};
+
+std::string Text(HWND window);
+std::string ClassName(HWND window);
+DWORD Style(HWND window);
+DWORD ExStyle(HWND window);
+// The control's rectangle in its dialog's client coordinates.
+RECT ClientRect(HWND dialog, HWND control);
+// Dialog units of the font the program's dialogs use ("MS Sans Serif",
+// 8 points) mapped to pixels, by the dialog manager itself.
+RECT DialogUnitsToPixels(int x, int y, int cx, int cy);
+// Child windows in Z-order, which is the order of the template and so the
+// tab order.
+std::vector<HWND> Children(HWND parent);
+
+// A button click as the button reports it, and a menu command.
+void Click(HWND dialog, int id);
+void MenuCommand(HWND window, int id);
+// Keys typed on the keyboard: each virtual key down, then all up in reverse.
+void TypeChord(std::initializer_list<WORD> keys);
+// A key reported to `window` the way the keyboard would.
+void PostKey(HWND window, WORD vk);
+
+// The whole of a registry key, values and subkeys, as text ("" when the
+// key does not exist), for before-and-after comparisons.
+std::string DumpKey(HKEY root, const std::string& path);
+// Names, sizes and times of the entries of a directory.
+std::string DumpDirectory(const std::string& path);
+
+// Waits until the window is hidden or destroyed.
+bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);
+
+void Sleep(DWORD ms);
+
+}  // namespace driver
