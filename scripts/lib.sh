@@ -1,0 +1,87 @@
+# Shared steps of the run and test commands: packages, builds, a screen and
+# a Wine prefix. Sourced, not run.
+
+TARNWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEDEBUG=${WINEDEBUG:--all}
+# No network here: keep a new prefix from offering to fetch Mono and Gecko.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+TARNWICK_PACKAGES=(
+  cmake make g++ googletest
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine wine64 fonts-wine fonts-liberation
+  xvfb xauth
+)
+
+say() { printf '==> %s\n' "$*"; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs whatever of the packages is missing (Debian or Ubuntu).
+install_packages() {
+  local missing=()
+  for p in "${TARNWICK_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# build_target ARCH DIR [cmake options...]: configures and builds Tarnwick.
+build_target() {
+  local arch=$1 dir=$2
+  shift 2
+  say "building for $arch in $dir"
+  cmake -S "$TARNWICK_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+# Starts Xvfb on a free display when there is no screen; sets DISPLAY.
+TARNWICK_XVFB_PID=
+ensure_display() {
+  if [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    TARNWICK_XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      say "virtual screen on DISPLAY=$DISPLAY"
+      return 0
+    fi
+    kill "$TARNWICK_XVFB_PID" 2>/dev/null || true
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+stop_display() {
+  if [ -n "$TARNWICK_XVFB_PID" ]; then kill "$TARNWICK_XVFB_PID" 2>/dev/null || true; fi
+}
+
+# prepare_prefix DIR: a ready Wine prefix in DIR. Programs run inside one
+# Wine desktop window, which behaves the same with or without a window
+# manager (and spares Wine's wait for one when windows close).
+prepare_prefix() {
+  export WINEPREFIX=$1
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "preparing the Wine prefix $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 </dev/null
+    wineserver -w
+  fi
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 </dev/null
+  wineserver -w
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every test of Tarnwick on a Debian or Ubuntu machine: installs what is
+# missing, builds the x86_64 program with its tests and the i686 program,
+# then runs the tests under Wine in a throwaway prefix, on Xvfb when there is
+# no screen. Prints ctest's summary; the exit code is ctest's.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+install_packages
+build_target x86_64 "$TARNWICK_ROOT/build/x86_64" -DTARNWICK_TESTS=ON
+build_target i686 "$TARNWICK_ROOT/build/i686" -DTARNWICK_TESTS=OFF
+
+prefix=$(mktemp -d /tmp/tarnwick-test-prefix.XXXXXX)
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  stop_display
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+ensure_display
+prepare_prefix "$prefix"
+
+say "running the tests"
+status=0
+ctest --test-dir "$TARNWICK_ROOT/build/x86_64" --output-on-failure --timeout 300 </dev/null || status=$?
+exit $status
