@@ -20,6 +20,11 @@ trap cleanup EXIT
 
 ensure_display
 prepare_prefix "$prefix"
+# Keep the Wine server and its service processes up between the test
+# processes: each would otherwise start them anew, and ctest would wait for
+# the services to let go of the test's output.
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 say "running the tests"
 status=0
