@@ -81,6 +81,11 @@ prepare_prefix() {
     wineboot -i >/dev/null 2>&1 </dev/null
     wineserver -w
   fi
+  # Debian keeps Wine's own fonts (Marlett draws the caption buttons) where
+  # this Wine does not look for them; the prefix's font folder it does read.
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 </dev/null
   wineserver -w
