@@ -114,12 +114,3 @@ void CTarnwickDlg::OnExit() { OnOK(); }
 
 void CTarnwickDlg::OnAddModMenu() { fw::ShowMessage("This feature not yet supported"); }
 
-LRESULT CTarnwickDlg::OnStartup(WPARAM, LPARAM) { return 0; }
-
-// Commands whose work is still to come.
-void CTarnwickDlg::OnCreateMod() {}
-void CTarnwickDlg::OnCompileQvm() {}
-void CTarnwickDlg::OnPlayMod() {}
-void CTarnwickDlg::OnAddFile() {}
-void CTarnwickDlg::OnRemoveMod() {}
-void CTarnwickDlg::OnSettings() {}

@@ -24,6 +24,33 @@ public:
     void OnExit();
     void OnAddModMenu();
 
+    // Project store: the root key's values and the project keys.
+    void WriteDirectories();
+    bool SetRegValue(const std::string& name, const std::string& text, HKEY key);
+    bool GetRegValue(std::string& out, const std::string& name, HKEY key);
+    void AddProject(const std::string& directory, const std::string& name, int parent);
+    void AddListItem(const std::string& text, int number);
+    bool GetProject(int number, std::string& directory, std::string& name, int& parent);
+    void LoadProjects();
+
+    // Start-up and setup.
+    void ReadDirectories();
+    void RunSetup();
+    bool DeployTemplates();
+
+    // Mod creation.
+    bool EnsureDirectory(const std::string& path, bool ask);
+    bool CopySourceTree(const std::string& from, const std::string& to);
+    bool CopyDirectoryFiles(const std::string& from, const std::string& to);
+    bool WriteAssemblerFiles(const std::string& directory);
+    bool WriteSubprojectBatches(const std::string& directory);
+    void WriteLauncher(std::string directory);
+    void StampGameVersion(std::string directory);
+
+    // Add File.
+    void AppendToSubproject(std::string fileName, const std::string& subdirectory, std::string subproject,
+                            const std::string& directory);
+
     // Handlers of window messages.
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();

@@ -70,6 +70,103 @@ TEST(Resources, AboutBoxTemplate) {
     ExpectControl(t.controls[2], IDOK, "Button", "OK", 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
 }
 
+// The dialogs of setup, the settings view, New Mod, the replace prompt and
+// Add File, control by control in template (tab) order.
+TEST(Resources, CommandDialogTemplates) {
+    const DWORD edit = ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+    const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
+    const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
+    struct Control {
+        int id;
+        const char* cls;
+        const char* text;
+        int x, y, cx, cy;
+        DWORD style;
+    };
+    struct Dialog {
+        int id;
+        const char* caption;
+        int cx, cy;
+        DWORD style;
+        std::vector<Control> controls;
+    } dialogs[] = {
+        {IDD_SETUP, "Quake 3 Tarnwick Setup", 263, 145, 0,
+         {{1000, "Button", "Browse...", 187, 66, 56, 15, push},
+          {1001, "Edit", "", 75, 68, 104, 12, edit},
+          {-1, "Static", "Quake 3 Game : ", 16, 70, 56, 9, SS_LEFT},
+          {1002, "Button", "Browse...", 187, 91, 56, 15, push},
+          {1003, "Edit", "", 75, 93, 104, 12, edit},
+          {-1, "Static", "Quake 3 Source : ", 14, 95, 59, 9, SS_LEFT},
+          {-1, "Static",
+           "Please make sure the following directories are correct.  If they are not correct, Quake III "
+           "Tarnwick may not work properly.  If you received a ",
+           17, 13, 232, 18, SS_LEFT},
+          {IDOK, "Button", "Next >>", 96, 122, 61, 15, push},
+          {-1, "Static",
+           "warning that either the game or source was not installed, and you know they are, then you can set "
+           "the proper directories here. If both the game and source are not installed then Tarnwick won't work "
+           "correctly.",
+           17, 29, 232, 35, SS_LEFT}}},
+        {IDD_SETUP2, "Quake 3 Tarnwick Setup", 264, 110, 0,
+         {{1006, "Button", "Browse...", 195, 54, 56, 15, push},
+          {1005, "Edit", "", 9, 55, 181, 12, edit},
+          {-1, "Static",
+           "Please make sure the following directory correctly locates the directory for the VCVARS32.bat "
+           "file.  If this is incorrect, you may not be able to properly build your QVM files.",
+           7, 11, 242, 24, SS_LEFT},
+          {IDOK, "Button", "Finish", 101, 81, 61, 15, push}}},
+        {IDD_CREATE_MOD, "Create New Mod", 251, 92, 0,
+         {{1017, "Button", "OK", 66, 71, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+          {IDCANCEL, "Button", "Cancel", 135, 71, 50, 14, push},
+          {1015, "Edit", "", 68, 15, 155, 12, edit},
+          {-1, "Static", "Mod Name", 14, 16, 40, 9, SS_LEFT},
+          {1016, "Edit", "", 68, 33, 155, 12, edit},
+          {-1, "Static", "Mod Directory", 12, 34, 48, 9, SS_LEFT},
+          {3, "Button", ">>", 223, 33, 12, 12, push},
+          {1019, "Button", "Alter game version info in source", 67, 50, 156, 11, check}}},
+        {IDD_REPLACE_FILE, "Replace File", 298, 57, 0,
+         {{1008, "Button", "&Yes", 55, 35, 54, 15, push},
+          {1009, "Button", "&No", 187, 35, 54, 15, push},
+          {1010, "Button", "Yes to &All", 121, 35, 54, 15, push},
+          {1018, "Static", "Static", 7, 7, 284, 12, SS_LEFT}}},
+        {IDD_ADD_FILE, "Add File to Project", 266, 97, WS_SYSMENU,
+         {{1020, "Button", "Add File", 184, 63, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+          {1022, "Button", "Browse...", 197, 37, 56, 15, push},
+          {1021, "Edit", "", 11, 38, 181, 12, edit},
+          {-1, "Static",
+           "Select a file to add to any or all of the subprojects.  Make sure the file exists in the mod "
+           "directory, or the add operation will fail.",
+           9, 11, 242, 19, SS_LEFT},
+          {1023, "Button", "Game", 22, 66, 45, 10, check},
+          {1024, "Button", "Cgame", 70, 66, 45, 10, check},
+          {1025, "Button", "UI", 121, 66, 26, 10, check},
+          {-1, "Button", "Projects to add file to", 15, 55, 144, 28, BS_GROUPBOX}}},
+        {IDD_SETTINGS, "Program Settings", 207, 102, WS_SYSMENU,
+         {{IDOK, "Button", "OK", 73, 68, 61, 15, BS_DEFPUSHBUTTON | WS_TABSTOP},
+          {1001, "Edit", "", 75, 15, 104, 12, edit},
+          {-1, "Static", "Quake 3 Game : ", 16, 17, 56, 9, SS_LEFT},
+          {1003, "Edit", "", 75, 40, 104, 12, edit},
+          {-1, "Static", "Quake 3 Source : ", 14, 42, 59, 9, SS_LEFT}}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.caption);
+        DialogTemplate t;
+        ASSERT_TRUE(LoadDialogTemplate(nullptr, d.id, t));
+        EXPECT_EQ(d.caption, t.caption);
+        EXPECT_EQ(d.cx, t.cx);
+        EXPECT_EQ(d.cy, t.cy);
+        EXPECT_EQ(8, t.pointSize);
+        EXPECT_EQ("MS Sans Serif", t.font);
+        EXPECT_EQ("", t.menu);
+        EXPECT_EQ(DWORD(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION) | d.style, t.style);
+        ASSERT_EQ(d.controls.size(), t.controls.size());
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const Control& c = d.controls[i];
+            ExpectControl(t.controls[i], c.id, c.cls, c.text, c.x, c.y, c.cx, c.cy, c.style);
+        }
+    }
+}
+
 TEST(Resources, MenuBar) {
     HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAIN_MENU));
     ASSERT_NE(nullptr, menu);
