@@ -9,6 +9,9 @@
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
 
+// The open root key of the program's registry state, for the whole run.
+extern HKEY g_hAppKey;
+
 class CTarnwickDlg : public fw::Dialog {
 public:
     explicit CTarnwickDlg(fw::Dialog* parent = nullptr);

@@ -1,0 +1,160 @@
+// The program's state in the registry: the game and source directories as
+// values of the root key, and one key "Project <n>" per project holding its
+// directory, parent number and name.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "app/TarnwickDlg.h"
+#include "framework/App.h"
+#include "framework/Strings.h"
+
+HKEY g_hAppKey = nullptr;
+
+namespace {
+
+const char kValueSourceDir[] = "SourceDir";
+const char kValueParent[] = "ParentProj";
+const char kValueName[] = "ProjName";
+
+std::string ProjectKeyName(int number) { return "Project " + fw::FormatInt(number); }
+
+// The number of a key named exactly "Project <n>": n decimal, 1 or more,
+// no sign, no leading zero, within int. 0 for any other name.
+int ProjectNumberOf(const char* keyName) {
+    static const char prefix[] = "Project ";
+    const size_t prefixLength = sizeof prefix - 1;
+    if (strncmp(keyName, prefix, prefixLength) != 0) return 0;
+    const char* digits = keyName + prefixLength;
+    if (*digits < '1' || *digits > '9') return 0;
+    long long value = 0;
+    for (const char* p = digits; *p; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX) return 0;
+    }
+    return static_cast<int>(value);
+}
+
+// Numbers of all project keys under the root key, ascending.
+std::vector<int> ProjectKeyNumbers() {
+    std::vector<int> numbers;
+    if (!g_hAppKey) return numbers;
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name;
+        const LONG result = RegEnumKeyExA(g_hAppKey, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_MORE_DATA) continue;  // far too long to be a project key
+        if (result != ERROR_SUCCESS) break;
+        if (const int number = ProjectNumberOf(name)) numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Decimal text to a number the way atoi reads it: leading white space, an
+// optional sign, then digits up to the first other character. Out-of-range
+// values are held at the limits of int instead of overflowing.
+int ParseParent(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+void CTarnwickDlg::WriteDirectories() {
+    if (SetRegValue("GameDir", m_strGameDir, g_hAppKey) && SetRegValue("SourceDir", m_strSourceDir, g_hAppKey))
+        return;
+    fw::ShowMessage("Error setting Game directories!");
+}
+
+bool CTarnwickDlg::SetRegValue(const std::string& name, const std::string& text, HKEY key) {
+    // The byte count is the text's length: no terminating NUL is stored.
+    return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
+}
+
+bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY key) {
+    char buffer[255];
+    DWORD size = sizeof buffer;
+    DWORD type = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    const char* begin = buffer;
+    out.assign(begin, std::find(begin, begin + size, '\0'));
+    return true;
+}
+
+void CTarnwickDlg::AddProject(const std::string& directory, const std::string& name, int parent) {
+    // A new project goes above the highest project key there is, and never
+    // into a key that exists: another Tarnwick may be adding projects too.
+    const std::vector<int> numbers = ProjectKeyNumbers();
+    int number = numbers.empty() ? 0 : numbers.back();
+    HKEY key = nullptr;
+    for (;;) {
+        if (number == INT_MAX) {
+            fw::ShowMessage("Error adding Project to registry. There is no project number left above " +
+                            ProjectKeyName(number) + ".");
+            return;
+        }
+        ++number;
+        m_nProjectCount = number;
+        DWORD disposition = 0;
+        if (RegCreateKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, const_cast<char*>(""),
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition) != ERROR_SUCCESS) {
+            fw::ShowMessage("Error adding Project to registry. Please contact tech support");
+            return;
+        }
+        if (disposition == REG_CREATED_NEW_KEY) break;
+        RegCloseKey(key);
+    }
+
+    if (!(SetRegValue(kValueSourceDir, directory, key) && SetRegValue(kValueParent, fw::FormatInt(parent), key) &&
+          SetRegValue(kValueName, name, key)))
+        fw::ShowMessage("Error setting Game directories!");
+    AddListItem(name, number);
+    RegCloseKey(key);
+}
+
+void CTarnwickDlg::AddListItem(const std::string& text, int number) {
+    const int index = m_ProjectList.AddString(text);
+    if (index >= 0) m_ProjectList.SetItemData(index, static_cast<DWORD_PTR>(number));
+}
+
+bool CTarnwickDlg::GetProject(int number, std::string& directory, std::string& name, int& parent) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    std::string parentText;
+    const bool read = GetRegValue(directory, kValueSourceDir, key) && GetRegValue(parentText, kValueParent, key) &&
+                      GetRegValue(name, kValueName, key);
+    if (read) parent = ParseParent(parentText);
+    RegCloseKey(key);
+    return read;
+}
+
+void CTarnwickDlg::LoadProjects() {
+    // Every readable project is listed in number order, whatever the gaps
+    // that removals or failed additions left below it.
+    for (const int number : ProjectKeyNumbers()) {
+        std::string directory, name;
+        int parent = 0;
+        if (!GetProject(number, directory, name, parent)) continue;
+        AddListItem(name, number);
+        m_nProjectCount = std::max(m_nProjectCount, number);
+    }
+}
