@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -88,14 +89,20 @@ bool CTarnwickDlg::SetRegValue(const std::string& name, const std::string& text,
 }
 
 bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY key) {
-    char buffer[255];
+    // Texts of up to 255 bytes can be read. The extra byte holds the NUL
+    // that some registries (Wine's among them) store after a text written
+    // without one, so that a 255-byte text still fits.
+    const DWORD kMaxText = 255;
+    char buffer[kMaxText + 1];
     DWORD size = sizeof buffer;
     DWORD type = 0;
     if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
         ERROR_SUCCESS)
         return false;
     const char* begin = buffer;
-    out.assign(begin, std::find(begin, begin + size, '\0'));
+    const char* end = std::find(begin, begin + size, '\0');
+    if (end - begin > static_cast<std::ptrdiff_t>(kMaxText)) return false;
+    out.assign(begin, end);
     return true;
 }
 
