@@ -1,0 +1,45 @@
+// The source copy of New Mod: the top-level files of a project and those of
+// its game, cgame and ui directories, one level each.
+#include "app/TarnwickDlg.h"
+
+#include "framework/App.h"
+#include "framework/FileFind.h"
+#include "mod/ReplaceFileDlg.h"
+
+bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
+    // Directory creation and the copy go game, cgame, ui.
+    return CopyDirectoryFiles(from, to) && CopyDirectoryFiles(from + "\\game", to + "\\game") &&
+           CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") && CopyDirectoryFiles(from + "\\ui", to + "\\ui");
+}
+
+bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string& to) {
+    // Cleared by Yes to All, which therefore lasts to the end of this
+    // directory only.
+    BOOL failIfExists = TRUE;
+    fw::FileFind find;
+    if (!find.FindFile(from + "\\*.*")) {
+        fw::ShowMessage("Source directory does not exist. Mod can not be properly created");
+        return false;
+    }
+    do {
+        if (find.IsDirectory()) continue;  // subdirectories are never copied
+        const std::string source = find.GetFilePath();
+        const std::string target = to + "\\" + find.GetFileName();
+        if (CopyFileA(source.c_str(), target.c_str(), failIfExists)) continue;
+
+        // An existing target, or any other refusal: the person decides.
+        CReplaceFileDlg prompt;
+        prompt.m_strPrompt = "File " + target + " already exists. Replace?";
+        prompt.DoModal();
+        if (prompt.m_nChoice == CReplaceFileDlg::choiceNo) {
+            fw::ShowMessage("Mod creating failed");
+            return false;
+        }
+        if (prompt.m_nChoice == CReplaceFileDlg::choiceYesToAll) failIfExists = FALSE;
+        if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+            fw::ShowMessage("File copying failed");
+            return false;
+        }
+    } while (find.FindNextFile());
+    return true;
+}
