@@ -1,0 +1,63 @@
+#include "mod/CreateModDlg.h"
+
+#include "framework/App.h"
+#include "framework/Interaction.h"
+#include "framework/Strings.h"
+#include "res/resource.h"
+
+CCreateModDlg::CCreateModDlg(fw::Dialog* parent) : fw::Dialog(IDD_CREATE_MOD, parent) {}
+
+CCreateModDlg::~CCreateModDlg() = default;
+
+void CCreateModDlg::DoDataExchange(fw::DataExchange& dx) {
+    fw::Dialog::DoDataExchange(dx);
+    fw::DDX_Text(dx, IDC_MOD_DIRECTORY, m_strDirectory);
+    fw::DDX_Text(dx, IDC_MOD_NAME, m_strName);
+    fw::DDX_Check(dx, IDC_ALTER_VERSION, m_bAlterVersion);
+}
+
+bool CCreateModDlg::OnCommand(int id, int notifyCode) {
+    static const fw::CommandRoute<CCreateModDlg> routes[] = {
+        {IDC_BROWSE_DIRECTORY, &CCreateModDlg::OnBrowseDirectory},
+        {IDC_CREATE_OK, &CCreateModDlg::OnCreateOk},
+    };
+    return Route(*this, routes, id, notifyCode) || fw::Dialog::OnCommand(id, notifyCode);
+}
+
+BOOL CCreateModDlg::OnInitDialog() {
+    fw::Dialog::OnInitDialog();
+    // The box shows ticked while the member is still 0; the member follows
+    // the box at the next exchange from the controls.
+    CheckDlgButton(m_hWnd, IDC_ALTER_VERSION, BST_CHECKED);
+    SetFocus(GetDlgItem(IDC_MOD_NAME));
+    return FALSE;
+}
+
+void CCreateModDlg::OnBrowseDirectory() {
+    UpdateData(true);  // typed text and the tick survive the browse
+    const std::string chosen =
+        fw::CurrentInteraction().BrowseForFolder(m_hWnd, "Select directory to copy source to");
+    if (!chosen.empty()) m_strDirectory = chosen;
+    UpdateData(false);
+}
+
+void CCreateModDlg::OnCreateOk() {
+    UpdateData(true);
+    if (m_strDirectory.empty() || m_strName.empty()) {
+        fw::ShowMessage("You must provide both a name and directory for your mod!");
+        return;
+    }
+    m_strName = fw::Trim(m_strName);
+    m_strDirectory = fw::Trim(m_strDirectory);
+    if (fw::Find(m_strDirectory, ' ') >= 0) {
+        fw::ShowMessage("Your mod directory must be one word, no whitespace");
+        return;
+    }
+    // The directory's last part ends up in the launcher and the generated
+    // batches, where cmd.exe would act on these characters.
+    if (m_strDirectory.find_first_of("&|<>^%\"") != std::string::npos) {
+        fw::ShowMessage("Your mod directory must not contain any of these characters: & | < > ^ % \"");
+        return;
+    }
+    EndDialog(IDOK);
+}

@@ -1,0 +1,29 @@
+// Create New Mod: the new mod's name and directory, and whether its game
+// version strings are to be stamped.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "framework/Dialog.h"
+
+class CCreateModDlg : public fw::Dialog {
+public:
+    explicit CCreateModDlg(fw::Dialog* parent = nullptr);
+    ~CCreateModDlg() override;
+
+    // After IDOK: the trimmed texts, and 1 when the box was ticked.
+    std::string m_strDirectory;
+    std::string m_strName;
+    BOOL m_bAlterVersion = 0;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(fw::DataExchange& dx) override;
+    bool OnCommand(int id, int notifyCode) override;
+
+private:
+    void OnBrowseDirectory();
+    void OnCreateOk();
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "mod/CreateModDlg.h"
+#include "res/resource.h"
+#include "support/ScriptedInteraction.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ScriptedInteraction;
+
+const char kBothNeeded[] = "You must provide both a name and directory for your mod!";
+const char kOneWord[] = "Your mod directory must be one word, no whitespace";
+const char kSpecial[] = "Your mod directory must not contain any of these characters: & | < > ^ % \"";
+
+// A key as the dialog manager of the modal loop sees it, sent to the
+// control that has the focus.
+void PressKey(ModalRun& run, WPARAM key) {
+    MSG msg{};
+    msg.hwnd = GetFocus();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    IsDialogMessageA(run.hwnd(), &msg);
+}
+
+void Fill(ModalRun& run, const std::string& name, const std::string& directory, int check) {
+    run.SetText(IDC_MOD_NAME, name);
+    run.SetText(IDC_MOD_DIRECTORY, directory);
+    run.SetCheck(IDC_ALTER_VERSION, check);
+}
+
+TEST(CreateModDlg, OpensEmptyWithTheBoxTickedButItsMemberStillZero) {
+    ScriptedInteraction person;
+    CCreateModDlg dlg;
+    person.ExpectModal(IDD_CREATE_MOD, [&dlg](ModalRun& run) {
+        EXPECT_EQ("", run.Text(IDC_MOD_NAME));
+        EXPECT_EQ("", run.Text(IDC_MOD_DIRECTORY));
+        EXPECT_EQ(BST_CHECKED, run.Check(IDC_ALTER_VERSION));
+        EXPECT_EQ(0, dlg.m_bAlterVersion);
+        EXPECT_EQ(run.Item(IDC_MOD_NAME), GetFocus());
+        run.Click(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+// OK hands on the texts trimmed and the state of the box.
+TEST(CreateModDlg, OkHandsOnTrimmedTextsAndTheBoxState) {
+    struct Case {
+        const char* name;
+        const char* directory;
+        int check;
+        const char* handedName;
+        const char* handedDirectory;
+    } cases[] = {
+        {"  My Mod  ", "  mymod  ", BST_CHECKED, "My Mod", "mymod"},
+        {"My Mod", "C:/Quake3/MyMod", BST_UNCHECKED, "My Mod", "C:/Quake3/MyMod"},
+        {"\tx\r\n", "\v\fc:\\quake3\\x\t", BST_CHECKED, "x", "c:\\quake3\\x"},
+        {"   ", " \t ", BST_CHECKED, "", ""},  // blanks pass the test for empty texts
+        {"n", "my\tmod", BST_UNCHECKED, "n", "my\tmod"},  // only the blank counts inside
+    };
+    for (const Case& c : cases) {
+        ScriptedInteraction person;
+        CCreateModDlg dlg;
+        person.ExpectModal(IDD_CREATE_MOD, [&c](ModalRun& run) {
+            Fill(run, c.name, c.directory, c.check);
+            run.Click(IDC_CREATE_OK);
+        });
+        EXPECT_EQ(IDOK, dlg.DoModal()) << c.directory;
+        EXPECT_EQ(c.handedName, dlg.m_strName);
+        EXPECT_EQ(c.handedDirectory, dlg.m_strDirectory);
+        EXPECT_EQ(c.check == BST_CHECKED ? 1 : 0, dlg.m_bAlterVersion);
+        EXPECT_TRUE(person.messages.empty());
+    }
+}
+
+// Each refusal leaves the dialog open with what was typed.
+TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterActsOn) {
+    struct Case {
+        const char* name;
+        const char* directory;
+        const char* message;
+    } cases[] = {
+        {"", "", kBothNeeded},
+        {"My Mod", "", kBothNeeded},
+        {"", "mymod", kBothNeeded},
+        {"My Mod", "my mod", kOneWord},
+        {"My Mod", " c:\\quake3\\my mod ", kOneWord},
+        {"My Mod", "my&mod", kSpecial},
+        {"My Mod", "my|mod", kSpecial},
+        {"My Mod", "my<mod", kSpecial},
+        {"My Mod", "my>mod", kSpecial},
+        {"My Mod", "my^mod", kSpecial},
+        {"My Mod", "%mymod%", kSpecial},
+        {"My Mod", "\"mymod\"", kSpecial},
+    };
+    for (const Case& c : cases) {
+        ScriptedInteraction person;
+        CCreateModDlg dlg;
+        person.ExpectModal(IDD_CREATE_MOD, [&](ModalRun& run) {
+            Fill(run, c.name, c.directory, BST_CHECKED);
+            person.ExpectMessage(c.message);
+            run.Click(IDC_CREATE_OK);
+            EXPECT_FALSE(run.Ended()) << c.directory;
+            EXPECT_EQ(c.directory, run.Text(IDC_MOD_DIRECTORY));
+            run.Escape();
+        });
+        EXPECT_EQ(IDCANCEL, dlg.DoModal()) << c.directory;
+        ASSERT_EQ(1u, person.messages.size());
+        EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), person.messages[0].type);
+    }
+}
+
+TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
+    ScriptedInteraction person;
+    CCreateModDlg dlg;
+    person.ExpectModal(IDD_CREATE_MOD, [&person](ModalRun& run) {
+        Fill(run, "My Mod", "typed", BST_UNCHECKED);
+        person.ExpectFolder("");  // cancelled
+        run.Click(IDC_BROWSE_DIRECTORY);
+        EXPECT_EQ("typed", run.Text(IDC_MOD_DIRECTORY));
+
+        person.ExpectFolder("C:\\Program Files\\Quake III Arena");
+        run.Click(IDC_BROWSE_DIRECTORY);
+        EXPECT_EQ("C:\\Program Files\\Quake III Arena", run.Text(IDC_MOD_DIRECTORY));
+        EXPECT_EQ("My Mod", run.Text(IDC_MOD_NAME));
+        EXPECT_EQ(BST_UNCHECKED, run.Check(IDC_ALTER_VERSION));
+
+        person.ExpectMessage(kOneWord);
+        run.Click(IDC_CREATE_OK);
+        EXPECT_FALSE(run.Ended());
+
+        person.ExpectFolder("C:\\Quake3\\mymod");
+        run.Click(IDC_BROWSE_DIRECTORY);
+        run.Click(IDC_CREATE_OK);
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_EQ("C:\\Quake3\\mymod", dlg.m_strDirectory);
+    EXPECT_EQ(0, dlg.m_bAlterVersion);
+    EXPECT_EQ(3u, person.folderTitles.size());
+    for (const std::string& title : person.folderTitles) EXPECT_EQ("Select directory to copy source to", title);
+}
+
+// The OK button is the default button: Enter in an edit runs it, and Escape
+// cancels.
+TEST(CreateModDlg, EnterRunsOkAndEscapeCancels) {
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+        ScriptedInteraction person;
+        CCreateModDlg dlg;
+        person.ExpectModal(IDD_CREATE_MOD, [key](ModalRun& run) {
+            Fill(run, "My Mod", "mymod", BST_CHECKED);
+            SetFocus(run.Item(IDC_MOD_DIRECTORY));
+            PressKey(run, key);
+            EXPECT_TRUE(run.Ended());
+        });
+        EXPECT_EQ(key == VK_RETURN ? IDOK : IDCANCEL, dlg.DoModal());
+        if (key == VK_RETURN) {
+            EXPECT_EQ("mymod", dlg.m_strDirectory);
+        }
+    }
+}
+
+}  // namespace
