@@ -11,6 +11,8 @@
 
 // The open root key of the program's registry state, for the whole run.
 extern HKEY g_hAppKey;
+// The registry view of that key and of the game's own entries.
+extern const REGSAM kRegistryView;
 
 class CTarnwickDlg : public fw::Dialog {
 public:

@@ -10,9 +10,14 @@ namespace {
 
 using driver::TarnwickProcess;
 
+// A later run: the program finds its directories and project 1.
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window"; }
+    void SetUp() override {
+        driver::SeedRegistry("C:\\Quake3", "C:\\Quake3\\source");
+        ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window";
+    }
+    void TearDown() override { driver::ForgetRegistry(); }
     TarnwickProcess app;
 };
 
@@ -85,13 +90,14 @@ TEST_F(MainWindow, ListKeepsLinesInTheOrderAdded) {
     // Wide messages: Wine carries list texts between processes as Unicode.
     HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     const wchar_t* lines[] = {L"Quake III Original Source", L"zeta", L"Alpha", L"mymod"};
-    for (const wchar_t* line : lines) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    for (int i = 1; i < 4; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lines[i]));
     ASSERT_EQ(4, SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < 4; ++i) {
         wchar_t text[64] = {};
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(lines[i], text);
     }
+    EXPECT_EQ(1, SendMessageW(list, LB_GETITEMDATA, 0, 0));  // project 1, loaded at start
 }
 
 TEST_F(MainWindow, SystemMenuAboutOpensTheAboutBox) {

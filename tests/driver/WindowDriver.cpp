@@ -1,6 +1,7 @@
 #include "driver/WindowDriver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace driver {
@@ -124,15 +125,16 @@ void DumpKeyInto(HKEY key, const std::string& indent, std::ostringstream& out) {
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
         if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-        out << indent << name << " [" << type << "] " << std::string(reinterpret_cast<char*>(data), dataLength)
-            << "\n";
+        std::string text(reinterpret_cast<char*>(data), dataLength);
+        if (type == REG_SZ) text = text.c_str();  // without the NUL the registry may keep after it
+        out << indent << name << " [" << type << "] " << text << "\n";
     }
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = sizeof name;
         if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         out << indent << name << "\\\n";
         HKEY sub;
-        if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(key, name, 0, KEY_READ | KEY_WOW64_32KEY, &sub) == ERROR_SUCCESS) {
             DumpKeyInto(sub, indent + "  ", out);
             RegCloseKey(sub);
         }
@@ -194,14 +196,17 @@ MessageBoxSeen TarnwickProcess::WaitForMessageBox(DWORD timeoutMs) {
         Sleep(50);
     } while (GetTickCount() - start < timeoutMs && Running());
     if (!seen.hwnd) return seen;
-    Sleep(300);  // painted before its icon is looked at
     seen.caption = Text(seen.hwnd);
     for (HWND child : Children(seen.hwnd)) {
         if (ClassName(child) != "Static" || (Style(child) & SS_TYPEMASK) == SS_ICON) continue;
         const std::string text = Text(child);
         if (text.size() > seen.text.size()) seen.text = text;
     }
-    seen.icon = IdentifyIcon(seen.hwnd);
+    // The icon is read off the screen once the box has painted it.
+    for (int attempt = 0; attempt < 20 && seen.icon.empty(); ++attempt) {
+        Sleep(100);
+        seen.icon = IdentifyIcon(seen.hwnd);
+    }
     return seen;
 }
 
@@ -305,7 +310,7 @@ void PostKey(HWND window, WORD vk) {
 
 std::string DumpKey(HKEY root, const std::string& path) {
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return "";
     std::ostringstream out;
     out << path << "\\\n";
     DumpKeyInto(key, "  ", out);
@@ -337,6 +342,45 @@ bool WaitUntilGone(HWND window, DWORD timeoutMs) {
         Sleep(50);
     }
     return true;
+}
+
+namespace {
+const char kRoot[] = "Software\\Pellory";
+
+void SetText(HKEY key, const char* name, const std::string& text) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size()));
+}
+
+void DeleteTree(HKEY root, const std::string& path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return;
+    char name[512];
+    for (;;) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        DeleteTree(key, name);
+    }
+    RegCloseKey(key);
+    RegDeleteKeyExA(root, path.c_str(), KEY_WOW64_32KEY, 0);
+}
+}  // namespace
+
+void ForgetRegistry() { DeleteTree(HKEY_LOCAL_MACHINE, kRoot); }
+
+void SeedRegistry(const std::string& gameDir, const std::string& sourceDir) {
+    ForgetRegistry();
+    HKEY root, project;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &root,
+                    nullptr);
+    SetText(root, "GameDir", gameDir);
+    SetText(root, "SourceDir", sourceDir);
+    RegCreateKeyExA(root, "Project 1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &project, nullptr);
+    SetText(project, "SourceDir", sourceDir);
+    SetText(project, "ParentProj", "0");
+    SetText(project, "ProjName", "Quake III Original Source");
+    RegCloseKey(project);
+    RegCloseKey(root);
 }
 
 void Sleep(DWORD ms) { ::Sleep(ms); }

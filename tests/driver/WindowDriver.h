@@ -74,13 +74,19 @@ void TypeChord(std::initializer_list<WORD> keys);
 void PostKey(HWND window, WORD vk);
 
 // The whole of a registry key, values and subkeys, as text ("" when the
-// key does not exist), for before-and-after comparisons.
+// key does not exist), for before-and-after comparisons. Read in the 32-bit
+// view of the registry, where the program keeps its state.
 std::string DumpKey(HKEY root, const std::string& path);
 // Names, sizes and times of the entries of a directory.
 std::string DumpDirectory(const std::string& path);
 
 // Waits until the window is hidden or destroyed.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);
+
+// The program's registry state as a later run finds it: the two directories
+// and project 1. ForgetRegistry removes it all, as before the first run.
+void SeedRegistry(const std::string& gameDir, const std::string& sourceDir);
+void ForgetRegistry();
 
 void Sleep(DWORD ms);
 

@@ -7,7 +7,7 @@ namespace tarnwick_test {
 
 void DeleteKeyTree(HKEY root, const std::string& path) {
     HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, &key) != ERROR_SUCCESS) return;
     char name[512];
     for (;;) {
         DWORD length = sizeof name;
@@ -15,7 +15,7 @@ void DeleteKeyTree(HKEY root, const std::string& path) {
         DeleteKeyTree(key, name);
     }
     RegCloseKey(key);
-    RegDeleteKeyA(root, path.c_str());
+    RegDeleteKeyExA(root, path.c_str(), kRegistryView, 0);
 }
 
 std::string MainDialogTest::TestKeyPath() {
@@ -43,7 +43,7 @@ void MainDialogTest::Restart() {
     if (g_hAppKey) RegCloseKey(g_hAppKey);
     g_hAppKey = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &g_hAppKey, nullptr));
+                                             KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr));
     while (dlg.m_ProjectList.GetCount() > 0) dlg.m_ProjectList.DeleteString(0);
     dlg.m_nProjectCount = 0;
 }

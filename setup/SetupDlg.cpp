@@ -1,0 +1,39 @@
+#include "setup/SetupDlg.h"
+
+#include "framework/Interaction.h"
+#include "res/resource.h"
+
+CSetupDlg::CSetupDlg(fw::Dialog* parent) : fw::Dialog(IDD_SETUP, parent) {}
+
+void CSetupDlg::DoDataExchange(fw::DataExchange& dx) {
+    fw::Dialog::DoDataExchange(dx);
+    fw::DDX_Text(dx, IDC_GAME_DIR, m_strGame);
+    fw::DDX_Text(dx, IDC_SOURCE_DIR, m_strSource);
+}
+
+bool CSetupDlg::OnCommand(int id, int notifyCode) {
+    static const fw::CommandRoute<CSetupDlg> routes[] = {
+        {IDC_BROWSE_GAME, &CSetupDlg::OnBrowseGame},
+        {IDC_BROWSE_SOURCE, &CSetupDlg::OnBrowseSource},
+    };
+    return Route(*this, routes, id, notifyCode);
+}
+
+std::string CSetupDlg::BrowseForFolder(const std::string& title) {
+    return fw::CurrentInteraction().BrowseForFolder(m_hWnd, title);
+}
+
+void CSetupDlg::Browse(std::string& member, const std::string& title) {
+    const std::string kept = member;
+    member = BrowseForFolder(title);
+    if (member.empty()) member = kept;
+    // Both boxes show their members again; what was typed since the last
+    // exchange is replaced.
+    UpdateData(false);
+}
+
+void CSetupDlg::OnBrowseGame() { Browse(m_strGame, "Select Directory Where Quake III Arena is Installed"); }
+
+void CSetupDlg::OnBrowseSource() {
+    Browse(m_strSource, "Select Directory Where Quake III Arena Source is Installed");
+}

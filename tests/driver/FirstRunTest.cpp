@@ -1,0 +1,84 @@
+// The very first run, through the real window: setup over the main dialog,
+// then project 1 in the list and the directories in the registry.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "driver/WindowDriver.h"
+#include "res/resource.h"
+
+namespace {
+
+using driver::TarnwickProcess;
+
+TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+    TarnwickProcess app;
+    ASSERT_TRUE(app.Start());
+
+    const char* warnings[] = {
+        "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
+        "application!",
+        "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
+        "this application!",
+    };
+    for (const char* warning : warnings) {
+        const driver::MessageBoxSeen box = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, box.hwnd);
+        EXPECT_EQ(warning, box.text);
+        EXPECT_EQ("Tarnwick", box.caption);
+        driver::Click(box.hwnd, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    }
+
+    HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page1);
+    EXPECT_FALSE(IsWindowEnabled(app.main()));  // the page is modal over it
+    SetWindowTextA(GetDlgItem(page1, IDC_GAME_DIR), "C:\\Quake3");
+    SetWindowTextA(GetDlgItem(page1, IDC_SOURCE_DIR), "C:\\Quake3\\source");
+    driver::Click(page1, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page1));
+
+    HWND page2 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page2);
+    EXPECT_EQ("C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat",
+              driver::Text(GetDlgItem(page2, IDC_VCVARS_PATH)));
+    driver::Click(page2, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page2));
+
+    const char* after[] = {
+        "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps",
+        "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
+        "the file",
+    };
+    for (const char* text : after) {
+        const driver::MessageBoxSeen box = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, box.hwnd);
+        EXPECT_EQ(text, box.text);
+        driver::Click(box.hwnd, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    }
+
+    HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    for (int i = 0; i < 100 && SendMessageW(list, LB_GETCOUNT, 0, 0) < 1; ++i) driver::Sleep(50);
+    ASSERT_EQ(1, SendMessageW(list, LB_GETCOUNT, 0, 0));
+    wchar_t text[64] = {};
+    SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(L"Quake III Original Source", text);
+    EXPECT_TRUE(IsWindowEnabled(app.main()));
+
+    const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
+    EXPECT_NE(std::string::npos, stored.find("GameDir [1] C:\\Quake3\n"));
+    EXPECT_NE(std::string::npos, stored.find("SourceDir [1] C:\\Quake3\\source\n"));
+    EXPECT_NE(std::string::npos, stored.find("Project 1\\\n"));
+    EXPECT_NE(std::string::npos, stored.find("ProjName [1] Quake III Original Source"));
+
+    PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(app.WaitForExit(10000));
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+    DeleteFileA("C:\\Autoexec.cps");
+}
+
+}  // namespace

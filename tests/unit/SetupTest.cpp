@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+#include <direct.h>
+
+#include "framework/FileFind.h"
+#include "res/resource.h"
+#include "setup/Setup.h"
+#include "setup/SetupDlg.h"
+#include "setup/SetupDlg2.h"
+#include "support/MainDialogFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::ScriptedInteraction;
+using tarnwick_test::TempDir;
+using tarnwick_test::WriteBytes;
+
+const char kNotice[] =
+    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
+const char kReboot[] = "Your machine now needs to be rebooted manually in order for Tarnwick to work properly";
+const char kNoVcVars[] =
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to the "
+    "file";
+const char kNoMsvcDir[] =
+    "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work properly "
+    "without the correct path to the file";
+const char kPrefilled[] = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
+const char kAppended[] = "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\Quake3\\bin_nt";
+
+TEST(UninstallString, GivesTheSourceFolderBesideTheUninstallLog) {
+    struct Case {
+        const char* value;
+        const char* source;
+    } cases[] = {
+        {"\"C:\\Program Files\\Quake III Arena\\uninst.exe\" -y -c\"D:\\Games\\Quake3\\uninst.log\"",
+         "D:\\Games\\Quake3\\source"},
+        {"\"C:\\Program Files\\Quake III Arena\\uninst.exe\" -y -c\"D:\\Games\\Quake3\\uninst.log",
+         "D:\\Games\\Quake3\\source"},
+        {"D:\\Games\\Quake3\\uninst.log", "D:\\Games\\Quake3\\source"},
+        {"\\Games\\Quake3\\uninst.log", "\\Games\\Quake3\\source"},  // no colon
+        {"uninst.log", "\\source"},                                    // no backslash
+        {"C:uninst.log", "\\source"},
+        {"", "\\source"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.source, SourceDirFromUninstallString(c.value)) << c.value;
+}
+
+// C:\Autoexec.bat and its backup in the test prefix's C: drive, gone before
+// and after each test.
+class Autoexec : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean() {
+        DeleteFileA("C:\\Autoexec.bat");
+        DeleteFileA("C:\\Autoexec.cps");
+    }
+    // The second setup page, closed by `close`, with the source directory
+    // and the environment file given.
+    void RunPage(const std::string& vcvars, std::function<void(ModalRun&)> close,
+                 std::initializer_list<const char*> messages, const std::string& source = "C:\\Quake3\\source") {
+        CSetupDlg2 page;
+        page.m_strSource = source;
+        page.m_strVcVarsPath = vcvars;
+        person.ExpectModal(IDD_SETUP2, std::move(close));
+        for (const char* message : messages) person.ExpectMessage(message);
+        page.DoModal();
+        resolved = page.m_strVcVarsPath;
+    }
+    static void Finish(ModalRun& run) { run.Click(IDOK); }
+
+    ScriptedInteraction person;
+    TempDir dir;
+    std::string resolved;
+};
+
+TEST_F(Autoexec, CreatedWithThePathAndTheEnvironmentLine) {
+    WriteBytes(dir / "VCVARS32.BAT", "@echo off\r\nset MSVCDir=D:\\VC98\r\nset VcOsDir=WIN95\r\n");
+    RunPage(dir / "VCVARS32.BAT", Finish, {kNotice, kReboot});
+    EXPECT_EQ(std::string(kAppended) + "\r\n\r\nD:\\VC98\\bin\\vcvars32.bat", ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_FALSE(fw::FileFind::Exists("C:\\Autoexec.cps"));
+    EXPECT_EQ("D:\\VC98\\bin\\vcvars32.bat", resolved);
+}
+
+TEST_F(Autoexec, AnExistingFileIsBackedUpAndAppendedTo) {
+    const std::string old = "@ECHO OFF\r\nPROMPT $P$G\r\n";
+    WriteBytes("C:\\Autoexec.bat", old);
+    WriteBytes("C:\\Autoexec.cps", "an older backup");
+    // The value runs to the end of the text when its line has no line end.
+    WriteBytes(dir / "vcvars32.bat", "rem\r\nset MSVCDir=E:\\Tools\\VC98  ");
+    RunPage(dir / "vcvars32.bat", [](ModalRun& run) { run.Escape(); }, {kNotice, kReboot});
+    EXPECT_EQ(old, ReadBytes("C:\\Autoexec.cps"));
+    EXPECT_EQ(old + kAppended + "\r\n\r\nE:\\Tools\\VC98\\bin\\vcvars32.bat", ReadBytes("C:\\Autoexec.bat"));
+}
+
+TEST_F(Autoexec, WithoutAnEnvironmentFileOnlyThePathIsAppended) {
+    // Typed into the page, then Escape: the typed path is not the one used.
+    RunPage(
+        kPrefilled,
+        [](ModalRun& run) {
+            run.SetText(IDC_VCVARS_PATH, "typed but not taken");
+            run.Escape();
+        },
+        {kNotice, kNoVcVars});
+    EXPECT_EQ(kAppended, ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_EQ(kPrefilled, resolved);
+}
+
+TEST_F(Autoexec, AnEnvironmentFileThatSetsNoMsvcDirAddsNothingWrong) {
+    // The value must lie wholly in the first 1024 bytes.
+    WriteBytes(dir / "vcvars32.bat", std::string(1020, ' ') + "set MSVCDir=D:\\VC98\r\n");
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir}, "Quake3");  // no backslash: bin_nt at the root
+    EXPECT_EQ("\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";\\bin_nt", ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_EQ(dir / "vcvars32.bat", resolved);
+}
+
+TEST_F(Autoexec, RunningSetupTwiceAppendsTwiceAndBacksUpTheChangedFile) {
+    WriteBytes(dir / "vcvars32.bat", "MSVCDir=D:\\VC98\n");
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kReboot});
+    const std::string once = ReadBytes("C:\\Autoexec.bat");
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kReboot});
+    EXPECT_EQ(once, ReadBytes("C:\\Autoexec.cps"));
+    EXPECT_EQ(once + once, ReadBytes("C:\\Autoexec.bat"));
+}
+
+TEST_F(Autoexec, AFileThatCannotBeOpenedIsReported) {
+    CreateDirectoryA("C:\\Autoexec.bat", nullptr);  // a folder stands where the file would be
+    RunPage(kPrefilled, Finish, {kNotice, "A file exception was thrown when trying to setup Autoexec.bat"});
+    RemoveDirectoryA("C:\\Autoexec.bat");
+}
+
+TEST(SetupPages, BrowsingForTheEnvironmentFileRepeatsUntilItExists) {
+    ScriptedInteraction person;
+    TempDir dir;
+    WriteBytes(dir / "vcvars32.bat", "x");
+    CSetupDlg2 page;
+    page.m_strVcVarsPath = kPrefilled;
+    person.ExpectModal(IDD_SETUP2, [&](ModalRun& run) {
+        // A name that does not exist opens the dialog again; cancelling then
+        // leaves that name in the box.
+        person.ExpectOpenFile(dir / "missing.bat").ExpectOpenFile("");
+        run.Click(IDC_BROWSE_VCVARS);
+        EXPECT_EQ(dir / "missing.bat", run.Text(IDC_VCVARS_PATH));
+        person.ExpectOpenFile(dir / "vcvars32.bat");
+        run.Click(IDC_BROWSE_VCVARS);
+        EXPECT_EQ(dir / "vcvars32.bat", run.Text(IDC_VCVARS_PATH));
+        person.ExpectMessage(kNotice).ExpectMessage(kNoMsvcDir);
+        run.Escape();
+    });
+    page.DoModal();
+    ASSERT_EQ(3u, person.fileRequests.size());
+    const fw::OpenFileRequest& request = person.fileRequests[0];
+    EXPECT_EQ("*.bat", request.fileName);
+    EXPECT_EQ("*.bat|*.bat||", request.filter);
+    EXPECT_EQ("", request.defaultExtension);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), request.flags);
+    DeleteFileA("C:\\Autoexec.bat");
+    DeleteFileA("C:\\Autoexec.cps");
+}
+
+TEST(SetupPages, BrowseForAFolderRewritesBothBoxesFromTheMembers) {
+    ScriptedInteraction person;
+    CSetupDlg page;
+    page.m_strGame = "c:\\Quake3";
+    page.m_strSource = "c:\\Quake3\\source";
+    person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
+        EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
+        run.SetText(IDC_GAME_DIR, "typed");
+        person.ExpectFolder("");  // cancelled: the source box keeps its value
+        run.Click(IDC_BROWSE_SOURCE);
+        EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("c:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        person.ExpectFolder("D:\\Games\\Quake III Arena");
+        run.Click(IDC_BROWSE_GAME);
+        EXPECT_EQ("D:\\Games\\Quake III Arena", run.Text(IDC_GAME_DIR));
+        run.Click(IDOK);
+    });
+    page.DoModal();
+    EXPECT_EQ("D:\\Games\\Quake III Arena", page.m_strGame);
+    EXPECT_EQ("c:\\Quake3\\source", page.m_strSource);
+    EXPECT_EQ((std::vector<std::string>{"Select Directory Where Quake III Arena Source is Installed",
+                                        "Select Directory Where Quake III Arena is Installed"}),
+              person.folderTitles);
+}
+
+class Templates : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        char cwd[MAX_PATH];
+        _getcwd(cwd, sizeof cwd);
+        saved = cwd;
+    }
+    void TearDown() override {
+        _chdir(saved.c_str());
+        MainDialogTest::TearDown();
+    }
+    std::string saved;
+    TempDir from, to;
+};
+
+TEST_F(Templates, TheSevenTemplatesAreCopiedFromTheCurrentDirectory) {
+    const char* names[] = {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat",
+                           "compile.bat"};
+    for (const char* name : names) WriteBytes(from / name, std::string("template ") + name + "\r\n");
+    WriteBytes(to / "game.dat", "edited by the user");
+    DeleteFileA((from / "buildcgame.dat").c_str());  // a missing one is passed over
+    ASSERT_EQ(0, _chdir(from.path().c_str()));
+    dlg.m_strSourceDir = to.path();
+    EXPECT_TRUE(dlg.DeployTemplates());
+    for (const char* name : names) {
+        if (std::string(name) == "buildcgame.dat") {
+            EXPECT_FALSE(fw::FileFind::Exists(to / name));
+        } else {
+            EXPECT_EQ(std::string("template ") + name + "\r\n", ReadBytes(to / name)) << name;
+        }
+    }
+}
+
+TEST_F(Templates, ACurrentDirectoryTooLongForItsBufferCopiesNothing) {
+    // A current directory of 257 characters: Windows allows up to 258.
+    std::string deep = from.path();
+    while (deep.size() < 257) {
+        const size_t room = 257 - deep.size() - 1;
+        deep += "\\" + std::string(room < 40 ? room : 40, 'd');
+        CreateDirectoryA(deep.c_str(), nullptr);
+    }
+    ASSERT_EQ(0, _chdir(deep.c_str())) << deep.size();
+    dlg.m_strSourceDir = to.path();
+    EXPECT_FALSE(dlg.DeployTemplates());
+}
+
+TEST_F(Templates, SettingsShowTheDirectoriesAndChangeNothing) {
+    dlg.m_strGameDir = "C:\\Quake3";
+    dlg.m_strSourceDir = "C:\\Quake3\\source";
+    person.ExpectModal(IDD_SETTINGS, [](ModalRun& run) {
+        EXPECT_EQ("C:\\Quake3", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("C:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        run.SetText(IDC_GAME_DIR, "D:\\elsewhere");
+        run.Click(IDOK);
+    });
+    dlg.OnSettings();
+    EXPECT_EQ("C:\\Quake3", dlg.m_strGameDir);
+    EXPECT_EQ("<missing>", ReadValue("", "GameDir"));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "res/resource.h"
+#include "support/MainDialogFixture.h"
+
+namespace {
+
+using tarnwick_test::DeleteKeyTree;
+using tarnwick_test::ModalRun;
+using LineList = std::vector<std::pair<std::string, int>>;
+
+const char kGameKey[] = "Software\\Id\\Quake III Arena";
+const char kSourceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source";
+const char kNoGame[] =
+    "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
+    "application!";
+const char kNoSource[] =
+    "Warning: Quake III Source not detected on system! You must have the source installed in order to use this "
+    "application!";
+const char kNotice[] =
+    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
+const char kNoVcVars[] =
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to the "
+    "file";
+
+class Startup : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        RemoveGameEntries();
+    }
+    void TearDown() override {
+        RemoveGameEntries();
+        DeleteFileA("C:\\Autoexec.bat");
+        DeleteFileA("C:\\Autoexec.cps");
+        MainDialogTest::TearDown();
+    }
+    static void RemoveGameEntries() {
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kGameKey);
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kSourceKey);
+    }
+    // The entries that the game's and the source's installers leave.
+    static void WriteEntry(const char* path, const char* value, const char* text) {
+        HKEY key;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr, &key,
+                        nullptr);
+        if (value) RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(strlen(text)));
+        RegCloseKey(key);
+    }
+    // No root key yet: the program has never run.
+    void Forget() {
+        RegCloseKey(g_hAppKey);
+        g_hAppKey = nullptr;
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
+    }
+    // The setup wizard, its first page answered by `page1`, the second
+    // closed with Escape and no environment file to be found.
+    void ExpectWizard(std::initializer_list<const char*> warnings, std::function<void(ModalRun&)> page1) {
+        for (const char* warning : warnings) person.ExpectMessage(warning);
+        person.ExpectModal(IDD_SETUP, std::move(page1));
+        person.ExpectModal(IDD_SETUP2, [](ModalRun& run) { run.Escape(); });
+        person.ExpectMessage(kNotice).ExpectMessage(kNoVcVars);
+    }
+};
+
+TEST_F(Startup, FirstRunWithNothingInstalledStoresWhatThePagesHold) {
+    Forget();
+    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+        EXPECT_EQ("", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("", run.Text(IDC_SOURCE_DIR));
+        run.Escape();
+    });
+    dlg.OnStartup(0, 0);
+    ASSERT_NE(nullptr, g_hAppKey);
+    EXPECT_EQ("", ReadValue("", "GameDir"));
+    EXPECT_EQ("", ReadValue("", "SourceDir"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    EXPECT_EQ("0", ReadValue("Project 1", "ParentProj"));
+    EXPECT_EQ(1, dlg.m_nProjectCount);
+}
+
+TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {
+    Forget();
+    WriteEntry(kGameKey, "INSTALLPATH", "D:\\Games\\Quake3");
+    WriteEntry(kSourceKey, "UninstallString", "\"C:\\WINDOWS\\uninst.exe\" -f\"D:\\Games\\Quake3\\uninst.log\"");
+    ExpectWizard({}, [](ModalRun& run) {
+        EXPECT_EQ("D:\\Games\\Quake3", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("D:\\Games\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        run.Click(IDOK);
+    });
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ("D:\\Games\\Quake3", ReadValue("", "GameDir"));
+    EXPECT_EQ("D:\\Games\\Quake3\\source", ReadValue("", "SourceDir"));
+    EXPECT_EQ("D:\\Games\\Quake3\\source", ReadValue("Project 1", "SourceDir"));
+    EXPECT_EQ("Quake III Original Source", ReadValue("Project 1", "ProjName"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+}
+
+TEST_F(Startup, EntriesWithoutTheirValuesGiveTheDefaultDirectories) {
+    Forget();
+    WriteEntry(kGameKey, nullptr, nullptr);
+    WriteEntry(kSourceKey, nullptr, nullptr);
+    ExpectWizard({}, [](ModalRun& run) {
+        EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("c:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        run.SetText(IDC_GAME_DIR, "E:\\Q3");  // what is typed counts on Next
+        run.Click(IDOK);
+    });
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ("E:\\Q3", dlg.m_strGameDir);
+    EXPECT_EQ("c:\\Quake3\\source", dlg.m_strSourceDir);
+}
+
+TEST_F(Startup, LaterRunsReadTheDirectoriesAndListTheProjects) {
+    dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
+    dlg.SetRegValue("SourceDir", "C:\\Quake3\\source", g_hAppKey);
+    WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
+    WriteProject(2, "c:\\quake3\\mymod", "My Mod", 1);
+    RegCloseKey(g_hAppKey);
+    g_hAppKey = nullptr;
+    dlg.OnStartup(0, 0);  // no prompt at all
+    EXPECT_EQ("C:\\Quake3", dlg.m_strGameDir);
+    EXPECT_EQ("C:\\Quake3\\source", dlg.m_strSourceDir);
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 2}}), Lines());
+    EXPECT_EQ(2, dlg.m_nProjectCount);
+}
+
+TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
+    dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
+    WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
+    WriteProject(3, "c:\\quake3\\mymod", "My Mod", 1);
+    RegCloseKey(g_hAppKey);
+    g_hAppKey = nullptr;
+    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
+        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
+        run.Click(IDOK);
+    });
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("", "SourceDir"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 3}}), Lines());
+}
+
+TEST_F(Startup, ARootKeyThatCannotBeOpenedIsOneMessageAndAnEmptyList) {
+    RegCloseKey(g_hAppKey);
+    g_hAppKey = nullptr;
+    dlg.m_hRootParent = nullptr;  // no key can be made below nothing
+    person.ExpectMessage("Unknown error in startup. Application may be unstable.");
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ(nullptr, g_hAppKey);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ("", dlg.m_strGameDir);
+}
+
+}  // namespace
