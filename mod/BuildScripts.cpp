@@ -9,7 +9,9 @@ namespace {
 
 // The text after the last backslash: all of a path without one, "" for a
 // path that ends in one.
-std::string LastComponent(const std::string& path) { return fw::Mid(path, fw::ReverseFind(path, '\\') + 1); }
+std::string LastComponent(const std::string& path) {
+    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
+}
 
 // 1024-byte blocks through one buffer, until a read comes back short.
 void BlockCopy(fw::File& in, fw::File& out) {

@@ -9,7 +9,8 @@
 bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
     // Directory creation and the copy go game, cgame, ui.
     return CopyDirectoryFiles(from, to) && CopyDirectoryFiles(from + "\\game", to + "\\game") &&
-           CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") && CopyDirectoryFiles(from + "\\ui", to + "\\ui");
+           CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") &&
+           CopyDirectoryFiles(from + "\\ui", to + "\\ui");
 }
 
 bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string& to) {

@@ -25,9 +25,10 @@ protected:
         CreateDirectoryA(game.c_str(), nullptr);
         for (const char* sub : {"ui", "cgame", "game"}) {
             CreateDirectoryA((dir + "\\" + sub).c_str(), nullptr);
-            WriteBytes(dir + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n..\\" + sub + "_syscalls\r\n");
-            WriteBytes(dir + "\\" + sub + ".dat", std::string("@md vm\r\n@cd vm\r\ncall ..\\compile ../") + sub +
-                                                      "_main.c\r\n@if errorlevel 1 goto quit\r\n");
+            WriteBytes(dir + "\\build" + sub + ".dat",
+                       std::string(sub) + "_main\r\n..\\" + sub + "_syscalls\r\n");
+            WriteBytes(dir + "\\" + sub + ".dat", std::string("@md vm\r\n@cd vm\r\ncall ..\\compile ../") +
+                                                      sub + "_main.c\r\n@if errorlevel 1 goto quit\r\n");
         }
         dlg.m_strGameDir = game;
     }
@@ -49,8 +50,10 @@ TEST_F(BuildScripts, ProjectFilesStartWithTheOutputLineThenTheListUnchanged) {
     ScriptedInteraction person;
     ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
     EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n..\\ui_syscalls\r\n", Generated("ui", ".q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n..\\cgame_syscalls\r\n", Generated("cgame", ".q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n", Generated("game", ".q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n..\\cgame_syscalls\r\n",
+              Generated("cgame", ".q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n",
+              Generated("game", ".q3asm"));
     EXPECT_TRUE(person.messages.empty());
 }
 
@@ -59,9 +62,10 @@ TEST_F(BuildScripts, BatchesAreTheTemplateThenTheAssemblerCallAndQuitLabelWithou
     WriteBytes(dir + "\\game.dat", "@rem no line end");
     ScriptedInteraction person;
     ASSERT_TRUE(dlg.WriteSubprojectBatches(dir));
-    EXPECT_EQ("@md vm\r\n@cd vm\r\ncall ..\\compile ../ui_main.c\r\n@if errorlevel 1 goto quit\r\n"
-              "\r\nq3asm -f ../ui\r\n:quit\r\ncd ..",
-              Generated("ui", ".bat"));
+    EXPECT_EQ(
+        "@md vm\r\n@cd vm\r\ncall ..\\compile ../ui_main.c\r\n@if errorlevel 1 goto quit\r\n"
+        "\r\nq3asm -f ../ui\r\n:quit\r\ncd ..",
+        Generated("ui", ".bat"));
     EXPECT_EQ("\r\nq3asm -f ../cgame\r\n:quit\r\ncd ..", Generated("cgame", ".bat"));
     EXPECT_EQ("@rem no line end\r\nq3asm -f ../game\r\n:quit\r\ncd ..", Generated("game", ".bat"));
     EXPECT_TRUE(person.messages.empty());
@@ -86,7 +90,8 @@ TEST_F(BuildScripts, BlanksInTheGameDirectoryAreWrittenUnquoted) {
     dlg.m_strGameDir = "C:\\Quake III Arena";
     ScriptedInteraction person;
     ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
-    EXPECT_EQ("-o \\Quake III Arena\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n", Generated("game", ".q3asm"));
+    EXPECT_EQ("-o \\Quake III Arena\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n",
+              Generated("game", ".q3asm"));
 }
 
 // The subprojects go in the order ui, cgame, game, and the first failure

@@ -59,7 +59,7 @@ TEST(CreateModDlg, OkHandsOnTrimmedTextsAndTheBoxState) {
         {"  My Mod  ", "  mymod  ", BST_CHECKED, "My Mod", "mymod"},
         {"My Mod", "C:/Quake3/MyMod", BST_UNCHECKED, "My Mod", "C:/Quake3/MyMod"},
         {"\tx\r\n", "\v\fc:\\quake3\\x\t", BST_CHECKED, "x", "c:\\quake3\\x"},
-        {"   ", " \t ", BST_CHECKED, "", ""},  // blanks pass the test for empty texts
+        {"   ", " \t ", BST_CHECKED, "", ""},             // blanks pass the test for empty texts
         {"n", "my\tmod", BST_UNCHECKED, "n", "my\tmod"},  // only the blank counts inside
     };
     for (const Case& c : cases) {
@@ -141,7 +141,8 @@ TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
     EXPECT_EQ("C:\\Quake3\\mymod", dlg.m_strDirectory);
     EXPECT_EQ(0, dlg.m_bAlterVersion);
     EXPECT_EQ(3u, person.folderTitles.size());
-    for (const std::string& title : person.folderTitles) EXPECT_EQ("Select directory to copy source to", title);
+    for (const std::string& title : person.folderTitles)
+        EXPECT_EQ("Select directory to copy source to", title);
 }
 
 // The OK button is the default button: Enter in an edit runs it, and Escape

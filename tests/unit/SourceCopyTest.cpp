@@ -40,7 +40,8 @@ TEST(ReplaceFileDlg, ButtonsGiveTheirAnswersAndEscapeCountsAsNo) {
         EXPECT_EQ(-1, prompt.m_nChoice);  // defined before the prompt opens
         prompt.m_strPrompt = "File c:\\quake3\\mymod\\game.dat already exists. Replace?";
         person.ExpectModal(IDD_REPLACE_FILE, [&c](ModalRun& run) {
-            EXPECT_EQ("File c:\\quake3\\mymod\\game.dat already exists. Replace?", run.Text(IDC_REPLACE_PROMPT));
+            EXPECT_EQ("File c:\\quake3\\mymod\\game.dat already exists. Replace?",
+                      run.Text(IDC_REPLACE_PROMPT));
             EXPECT_EQ(run.Item(IDC_REPLACE_YES), GetFocus());
             if (c.button)
                 run.Click(c.button);
@@ -57,12 +58,13 @@ TEST(ReplaceFileDlg, ButtonsGiveTheirAnswersAndEscapeCountsAsNo) {
 class SourceCopy : public ::testing::Test {
 protected:
     SourceCopy() : from(tmp / "src"), to(tmp / "dst") {
-        for (const std::string& d : {from, from + "\\game", from + "\\game\\extra", from + "\\cgame", from + "\\ui",
-                                     from + "\\docs", to, to + "\\game", to + "\\cgame", to + "\\ui"})
+        for (const std::string& d :
+             {from, from + "\\game", from + "\\game\\extra", from + "\\cgame", from + "\\ui", from + "\\docs",
+              to, to + "\\game", to + "\\cgame", to + "\\ui"})
             CreateDirectoryA(d.c_str(), nullptr);
-        for (const char* name : {"compile.bat", "game.dat", "buildgame.dat", "ui.dat", "game\\g_main.c",
-                                 "game\\g_local.h", "game\\bg_public.h", "cgame\\cg_main.c", "ui\\ui_main.c",
-                                 "ui\\ui_local.h"})
+        for (const char* name :
+             {"compile.bat", "game.dat", "buildgame.dat", "ui.dat", "game\\g_main.c", "game\\g_local.h",
+              "game\\bg_public.h", "cgame\\cg_main.c", "ui\\ui_main.c", "ui\\ui_local.h"})
             files[name] = std::string("source of ") + name + "\r\n";
         for (const auto& f : files) WriteBytes(from + "\\" + f.first, f.second);
         WriteBytes(from + "\\game\\extra\\deep.c", "below game");
@@ -98,7 +100,8 @@ TEST_F(SourceCopy, AnEmptyTargetGetsEveryFileOfTheFourDirectoriesWithoutPrompt) 
     ASSERT_TRUE(dlg.CopySourceTree(from, to));
     ExpectCopied();
     EXPECT_TRUE(person.messages.empty());
-    for (const char* below : {"\\game\\extra", "\\docs"}) EXPECT_FALSE(fw::FileFind::Exists(to + below)) << below;
+    for (const char* below : {"\\game\\extra", "\\docs"})
+        EXPECT_FALSE(fw::FileFind::Exists(to + below)) << below;
 }
 
 // Yes replaces one file and asks again at the next existing one.
@@ -106,7 +109,8 @@ TEST_F(SourceCopy, YesReplacesThatFileAndTheNextExistingFileAsksAgain) {
     WriteBytes(to + "\\game.dat", "older");
     WriteBytes(to + "\\ui.dat", "older");
     ScriptedInteraction person;
-    person.ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES)).ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES));
+    person.ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES))
+        .ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES));
     ASSERT_TRUE(dlg.CopySourceTree(from, to));
     std::sort(prompts.begin(), prompts.end());
     EXPECT_EQ((std::vector<std::string>{Prompt("game.dat"), Prompt("ui.dat")}), prompts);
@@ -136,7 +140,8 @@ TEST_F(SourceCopy, YesToAllLastsToTheEndOfItsDirectoryOnly) {
 TEST_F(SourceCopy, NoOrEscapeEndsTheCopyAndKeepsTheExistingFile) {
     for (bool escape : {false, true}) {
         TempDir target;
-        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"}) CreateDirectoryA((target.path() + sub).c_str(), nullptr);
+        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
+            CreateDirectoryA((target.path() + sub).c_str(), nullptr);
         WriteBytes(target / "game\\g_main.c", "older");
         ScriptedInteraction person;
         person.ExpectModal(IDD_REPLACE_FILE, [escape](ModalRun& run) {
@@ -158,7 +163,8 @@ TEST_F(SourceCopy, NoOrEscapeEndsTheCopyAndKeepsTheExistingFile) {
 // open without sharing (Wine running as root writes over read-only files).
 TEST_F(SourceCopy, ATargetThatCannotBeReplacedGivesFileCopyingFailed) {
     WriteBytes(to + "\\game\\g_local.h", "held");
-    HANDLE held = CreateFileA((to + "\\game\\g_local.h").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileA((to + "\\game\\g_local.h").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ScriptedInteraction person;
     person.ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES));

@@ -60,12 +60,14 @@ TEST_F(VersionStamp, TheRestOfTheKeyWordsLineBecomesTheModNameEndedByALineFeed) 
         {"comment first", "// GAMEVERSION names the mod\n#define\tGAMEVERSION\t\"baseq3\"\n",
          "// GAMEVERSION \"mymod\"\n#define\tGAMEVERSION\t\"baseq3\"\n"},
         {"inside a longer name", "#define MY_GAMEVERSIONS 2\n", "#define MY_GAMEVERSION \"mymod\"\n"},
-        {"split between blocks", pad1020 + "GAMEVERSION\t\"baseq3\"\nend\n", pad1020 + "GAMEVERSION \"mymod\"\nend\n"},
+        {"split between blocks", pad1020 + "GAMEVERSION\t\"baseq3\"\nend\n",
+         pad1020 + "GAMEVERSION \"mymod\"\nend\n"},
         {"second block starts with it", pad1024 + "GAMEVERSION\t\"baseq3\"\nend\n",
          pad1024 + "GAMEVERSION \"mymod\"\nend\n"},
         {"value longer than a block", "#define\tGAMEVERSION" + longValue + "\r\nend\r\n",
          "#define\tGAMEVERSION \"mymod\"\nend\r\n"},
-        {"last line without line end", "x\n#define\tGAMEVERSION\t\"baseq3\"", "x\n#define\tGAMEVERSION \"mymod\""},
+        {"last line without line end", "x\n#define\tGAMEVERSION\t\"baseq3\"",
+         "x\n#define\tGAMEVERSION \"mymod\""},
         {"no key word", lf + "#define\tGAME_NAME\t\"baseq3\"\n" + std::string(3000, 'y'),
          lf + "#define\tGAME_NAME\t\"baseq3\"\n" + std::string(3000, 'y')},
         {"empty", "", ""},
@@ -91,7 +93,8 @@ TEST_F(VersionStamp, BgPublicGetsTwoTabsAndTheModNameWithDashOne) {
     WriteBytes(game + "bg_public.h", header);
     ScriptedInteraction person;
     dlg.StampGameVersion(dir);
-    EXPECT_EQ(Licence("\n") + "#define\tGAME_VERSION\t\t\"mymod-1\"\n" + tail, ReadBytes(game + "bg_public.h"));
+    EXPECT_EQ(Licence("\n") + "#define\tGAME_VERSION\t\t\"mymod-1\"\n" + tail,
+              ReadBytes(game + "bg_public.h"));
     EXPECT_EQ(header, ReadBytes(game + "bg_public.bak"));
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(game + "g_local.h"));
     EXPECT_TRUE(person.messages.empty());
@@ -146,8 +149,8 @@ TEST_F(VersionStamp, AHeaderThatCannotBeSavedOrWrittenStaysAsItWas) {
         WriteBytes(game + "bg_public.h", bgPublic);
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.holdHeader)
-            held = CreateFileA((game + "g_local.h").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               0, nullptr);
+            held = CreateFileA((game + "g_local.h").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
         else
             CreateDirectoryA((game + "g_local.bak").c_str(), nullptr);
         {

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/TarnwickDlg.h"
+#include "framework/FileFind.h"
+#include "framework/Strings.h"
+#include "res/resource.h"
+#include "support/MainDialogFixture.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::ScriptedInteraction;
+using tarnwick_test::TempDir;
+using tarnwick_test::WriteBytes;
+
+const char kCannotCreate[] = "Unable to create the directory! Tarnwick creation failed";
+const char kGLocal[] = "#define\tGAMEVERSION\t\"baseq3\"\n";
+const char kBgPublic[] = "#define\tGAME_VERSION\t\t\"baseq3-1\"\n#define\tCS_GAME_VERSION 20\n";
+
+// A game directory Quake3 holding the installed source as project 1, with
+// the templates, the two headers and a file in each subproject.
+class CreateMod : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        game = tmp / "Quake3";
+        source = game + "\\source";
+        for (const std::string& d : {game, source, source + "\\game", source + "\\cgame", source + "\\ui"})
+            CreateDirectoryA(d.c_str(), nullptr);
+        for (const char* sub : {"ui", "cgame", "game"}) {
+            files.emplace_back(std::string(sub) + ".dat", "@md vm\r\n@cd vm\r\n");
+            files.emplace_back(std::string("build") + sub + ".dat", std::string(sub) + "_main\r\n");
+        }
+        files.emplace_back("compile.bat", "@echo off\r\n");
+        files.emplace_back("game\\g_local.h", kGLocal);
+        files.emplace_back("game\\bg_public.h", kBgPublic);
+        files.emplace_back("cgame\\cg_main.c", "int cg;\n");
+        files.emplace_back("ui\\ui_main.c", "int ui;\n");
+        for (const auto& f : files) WriteBytes(source + "\\" + f.first, f.second);
+
+        dlg.m_strGameDir = game;
+        dlg.m_strSourceDir = source;
+        WriteProject(1, source, "Quake III Original Source", 0);
+        dlg.LoadProjects();
+        SelectProject(1);
+    }
+
+    // The person fills in Create New Mod and presses OK.
+    void Fill(const std::string& directory, const std::string& name = "My Mod", int check = BST_CHECKED) {
+        person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
+            run.SetText(IDC_MOD_NAME, name);
+            run.SetText(IDC_MOD_DIRECTORY, directory);
+            run.SetCheck(IDC_ALTER_VERSION, check);
+            run.Click(IDC_CREATE_OK);
+        });
+    }
+
+    static std::string Slashes(std::string path) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    }
+
+    bool Exists(const std::string& path) const { return fw::FileFind::Exists(path); }
+
+    TempDir tmp;
+    std::string game;
+    std::string source;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
+    // Typed with forward slashes and capitals; handed on lower-cased.
+    const std::string mod = fw::MakeLower(game) + "\\mymod";
+    Fill(Slashes(game) + "/MyMod");
+    person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+
+    for (const auto& f : files) {
+        if (f.second == kGLocal || f.second == kBgPublic) continue;  // stamped, below
+        EXPECT_EQ(f.second, ReadBytes(mod + "\\" + f.first)) << f.first;
+    }
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("@md vm\r\n@cd vm\r\n\r\nq3asm -f ../cgame\r\n:quit\r\ncd ..",
+              ReadBytes(mod + "\\cgame\\cgame.bat"));
+
+    EXPECT_EQ((std::pair<std::string, int>("My Mod", 2)), Lines().back());
+    EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
+    EXPECT_EQ("1", ReadValue("Project 2", "ParentProj"));
+    EXPECT_EQ("My Mod", ReadValue("Project 2", "ProjName"));
+    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes(game + "\\mymod.bat"));
+
+    EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
+    EXPECT_EQ("#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION 20\n",
+              ReadBytes(mod + "\\game\\bg_public.h"));
+    EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.bak"));
+    EXPECT_EQ(kBgPublic, ReadBytes(mod + "\\game\\bg_public.bak"));
+    EXPECT_EQ(1u, person.messages.size());
+}
+
+TEST_F(CreateMod, WithTheBoxClearedTheHeadersStayAsCopied) {
+    const std::string mod = game + "\\plain";
+    CreateDirectoryA(mod.c_str(), nullptr);  // an existing directory: no question
+    Fill(mod, "Plain", BST_UNCHECKED);
+    dlg.OnCreateMod();
+    EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.h"));
+    EXPECT_FALSE(Exists(mod + "\\game\\g_local.bak"));
+    EXPECT_EQ("quake3 +set fs_game plain", ReadBytes(game + "\\plain.bat"));
+    EXPECT_EQ((std::pair<std::string, int>("Plain", 2)), Lines().back());
+    EXPECT_TRUE(person.messages.empty());
+}
+
+TEST_F(CreateMod, WithoutASelectedLineNothingIsAsked) {
+    dlg.m_ProjectList.SetCurSel(-1);
+    person.ExpectMessage("Select project to create new mod from");
+    dlg.OnCreateMod();
+}
+
+// A listed project whose record is gone or has no directory: nothing is
+// copied from the root of the drive.
+TEST_F(CreateMod, AProjectWhoseRecordCannotBeReadIsRefused) {
+    for (const char* directory : {static_cast<const char*>(nullptr), ""}) {
+        tarnwick_test::DeleteKeyTree(g_hAppKey, "Project 5");
+        if (directory) WriteProjectKey("Project 5", directory, "1", "Broken");
+        dlg.AddListItem("Broken", 5);
+        SelectProject(5);
+        person.ExpectMessage(
+            "The selected project's record could not be read from the registry. Mod can not be created");
+        dlg.OnCreateMod();
+    }
+    EXPECT_FALSE(KeyExists("Project 6"));
+}
+
+// The same folder, typed in any letter case or with forward slashes, with
+// or without its drive, is refused before anything is created.
+TEST_F(CreateMod, TheSourceFolderItselfIsRefusedWhateverItsLetterCase) {
+    std::string upper = source;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (const std::string& typed : {upper, Slashes(source), fw::Mid(source, 3)}) {
+        Fill(typed);
+        person.ExpectMessage("You can't create a mod copy into the same folder as it's source!");
+        dlg.OnCreateMod();
+    }
+    EXPECT_FALSE(KeyExists("Project 2"));
+    EXPECT_FALSE(Exists(source + "\\game\\g_local.bak"));
+}
+
+// The question names the directory as the command made it; No ends it.
+TEST_F(CreateMod, TheDirectoryIsLowerCasedAndGetsTheDrivePrefixWhenItHasNone) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tarnwick-No-Such-Mod", "c:\\tarnwick-no-such-mod"},
+        {"\\Tarnwick-No-Such\\Mod", "c:\\\\tarnwick-no-such\\mod"},
+        {"D:/Tarnwick-No-Such/Mod", "d:\\tarnwick-no-such\\mod"},
+    };
+    for (const auto& c : cases) {
+        Fill(c.first);
+        person.ExpectMessage(std::string("Directory ") + c.second + " does not exist. Create?", IDNO);
+        dlg.OnCreateMod();
+    }
+    EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+TEST_F(CreateMod, ADirectoryThatCannotBeCreatedEndsTheCommand) {
+    const std::string mod = fw::MakeLower(tmp / "missing\\mymod");
+    Fill(mod);
+    person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
+    person.ExpectMessage(kCannotCreate);
+    dlg.OnCreateMod();
+
+    // A file standing where the mod directory is counts as existing, and
+    // its subproject directories cannot be made.
+    WriteBytes(tmp / "afile", "x");
+    Fill(fw::MakeLower(tmp / "afile"));
+    person.ExpectMessage(kCannotCreate);
+    dlg.OnCreateMod();
+
+    EXPECT_FALSE(Exists(tmp / "missing"));
+    EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+// Steps after the recording go on whatever happens to the launcher; steps
+// before it end the command without a project.
+TEST_F(CreateMod, TheProjectIsRecordedOnlyOnceTheBuildFilesAreWritten) {
+    const std::string broken = fw::MakeLower(game + "\\broken");
+    CreateDirectoryA(broken.c_str(), nullptr);
+    DeleteFileA((source + "\\buildcgame.dat").c_str());
+    Fill(broken);
+    person.ExpectMessage(broken + "\\buildcgame.dat was not found.");
+    dlg.OnCreateMod();
+    EXPECT_FALSE(KeyExists("Project 2"));
+
+    WriteBytes(source + "\\buildcgame.dat", "cgame_main\r\n");
+    dlg.m_strGameDir = tmp / "nogame";
+    const std::string mod = fw::MakeLower(game + "\\mymod");
+    CreateDirectoryA(mod.c_str(), nullptr);
+    Fill(mod);
+    person.ExpectMessage(tmp / "nogame\\mymod.bat contains an invalid path.");
+    dlg.OnCreateMod();
+    EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
+    EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
+}
+
+// EnsureDirectory on its own, for the cases the command does not reach.
+TEST_F(CreateMod, EnsureDirectoryAsksOnlyWhenTold) {
+    const std::string fresh = tmp / "fresh";
+    EXPECT_TRUE(dlg.EnsureDirectory(fresh, false));
+    EXPECT_TRUE(Exists(fresh));
+    EXPECT_TRUE(dlg.EnsureDirectory(fresh, true));  // exists: no question
+
+    person.ExpectMessage("Directory " + tmp / "other" + " does not exist. Create?", IDNO);
+    EXPECT_FALSE(dlg.EnsureDirectory(tmp / "other", true));
+    EXPECT_FALSE(Exists(tmp / "other"));
+
+    // A drive root is never found, and cannot be created.
+    person.ExpectMessage("Directory c:\\ does not exist. Create?", IDYES).ExpectMessage(kCannotCreate);
+    EXPECT_FALSE(dlg.EnsureDirectory("c:\\", true));
+}
+
+}  // namespace
