@@ -220,6 +220,7 @@ TEST_F(CreateMod, EnsureDirectoryAsksOnlyWhenTold) {
     person.ExpectMessage("Directory " + tmp / "other" + " does not exist. Create?", IDNO);
     EXPECT_FALSE(dlg.EnsureDirectory(tmp / "other", true));
     EXPECT_FALSE(Exists(tmp / "other"));
+    EXPECT_EQ(UINT(MB_YESNO | MB_ICONEXCLAMATION), person.messages.back().type);
 
     // A drive root is never found, and cannot be created.
     person.ExpectMessage("Directory c:\\ does not exist. Create?", IDYES).ExpectMessage(kCannotCreate);
