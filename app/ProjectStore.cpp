@@ -165,3 +165,22 @@ void CTarnwickDlg::LoadProjects() {
         m_nProjectCount = std::max(m_nProjectCount, number);
     }
 }
+
+int CTarnwickDlg::SelectedProject(const std::string& noSelection) {
+    const int index = m_ProjectList.GetCurSel();
+    if (index == LB_ERR) {
+        fw::ShowMessage(noSelection);
+        return 0;
+    }
+    return static_cast<int>(m_ProjectList.GetItemData(index));
+}
+
+bool CTarnwickDlg::ReadProjectDirectory(int number, std::string& directory, const std::string& consequence) {
+    std::string name;
+    int parent = 0;
+    // Without its directory a command would work on the root of the
+    // current drive instead of the project.
+    if (GetProject(number, directory, name, parent) && !directory.empty()) return true;
+    fw::ShowMessage("The selected project's record could not be read from the registry. " + consequence);
+    return false;
+}

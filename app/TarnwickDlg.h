@@ -52,6 +52,13 @@ public:
     void WriteLauncher(std::string directory);
     void StampGameVersion(std::string directory);
 
+    // The number of the selected line's project; 0 after showing
+    // `noSelection` when no line is selected.
+    int SelectedProject(const std::string& noSelection);
+    // The project's directory; false after a message ending in `consequence`
+    // when the record cannot be read or names no directory.
+    bool ReadProjectDirectory(int number, std::string& directory, const std::string& consequence);
+
     // Add File.
     void AppendToSubproject(std::string fileName, const std::string& subdirectory, std::string subproject,
                             const std::string& directory);

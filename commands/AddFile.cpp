@@ -1,4 +1,109 @@
-// Add File: a source file joins the build of a mod's subprojects.
-#include "app/TarnwickDlg.h"
+// Add File: a source file of a mod joins the build of its subprojects, as a
+// compile step in the batch template and an object in the assembly list.
+#include <windows.h>
 
-void CTarnwickDlg::OnAddFile() {}
+#include "app/TarnwickDlg.h"
+#include "commands/AddFileDlg.h"
+#include "framework/App.h"
+#include "framework/File.h"
+#include "framework/Strings.h"
+
+namespace {
+
+const char kOutsideProject[] = "File to add must be in same directory as project file is being added to!";
+
+// A path below the project directory must stay below it.
+bool ClimbsOut(const std::string& relative) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = relative.find_first_of("\\/", start);
+        if (relative.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+void CTarnwickDlg::OnAddFile() {
+    const int number = SelectedProject("Select project to add a file to");
+    if (!number) return;
+    if (number == 1) {
+        fw::ShowMessage("Cannot add files to original Quake Source! Make a new mod and add files to that.");
+        return;
+    }
+    std::string directory;
+    if (!ReadProjectDirectory(number, directory, "No file was added.")) return;
+
+    CAddFileDlg dlgAdd;
+    if (dlgAdd.DoModal() != IDOK) return;
+
+    const std::string path = fw::TrimLeft(fw::TrimRight(fw::MakeLower(dlgAdd.m_strFilePath)));
+    directory = fw::MakeLower(directory);
+    const int prefix = static_cast<int>(directory.size()) + 1;
+    if (fw::Left(path, prefix) != directory + "\\") {
+        fw::ShowMessage(kOutsideProject);
+        return;
+    }
+    const std::string remainder = fw::Mid(path, prefix);
+    if (ClimbsOut(remainder)) {
+        fw::ShowMessage(kOutsideProject);
+        return;
+    }
+    // The name goes into batch files: characters that cmd.exe reads as
+    // commands or variables would make the build run something else.
+    if (remainder.find_first_of("&|<>^%\"") != std::string::npos) {
+        fw::ShowMessage("The file name " + remainder +
+                        " contains a character that the build batches cannot use (& | < > ^ % \"). "
+                        "Rename the file and add it again.");
+        return;
+    }
+    const int slash = fw::ReverseFind(remainder, '\\');
+    const std::string subdirectory = slash < 0 ? std::string() : fw::Left(remainder, slash);
+    const std::string fileName = fw::Mid(remainder, slash + 1);
+    if (fileName.empty()) {
+        fw::ShowMessage("Name a file to add, not a directory.");
+        return;
+    }
+
+    if (dlgAdd.m_bGame == 1) AppendToSubproject(fileName, subdirectory, "game", directory);
+    if (dlgAdd.m_bCgame == 1) AppendToSubproject(fileName, subdirectory, "cgame", directory);
+    if (dlgAdd.m_bUI == 1) AppendToSubproject(fileName, subdirectory, "ui", directory);
+
+    WriteAssemblerFiles(directory);
+    WriteSubprojectBatches(directory);
+}
+
+void CTarnwickDlg::AppendToSubproject(std::string fileName, const std::string& subdirectory,
+                                      std::string subproject, const std::string& directory) {
+    // The compile line is read from <dir>\<sub>\vm, where the subproject's
+    // batch runs the compiles.
+    std::string line = "call ..\\compile ../";
+    if (subdirectory.empty())
+        line += "../" + fileName;
+    else if (subdirectory == subproject)
+        line += fileName;
+    else
+        line += "../" + subdirectory + "/" + fileName;
+
+    fw::File file;
+    fw::FileException error;
+    if (!file.Open(directory + "\\" + subproject + ".dat", fw::File::modeWrite, &error)) {
+        error.ReportError();
+        return;
+    }
+    file.SeekToEnd();
+    file.Write(line + "\r\n@if errorlevel 1 goto quit\r\n");
+    file.Flush();
+    file.Close();
+
+    if (!file.Open(directory + "\\build" + subproject + ".dat", fw::File::modeWrite, &error)) {
+        error.ReportError();
+        return;
+    }
+    file.SeekToEnd();
+    file.Write(fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
+    file.Flush();
+    file.Close();
+}

@@ -96,4 +96,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && MakeLower(a) == MakeLower(b);
 }
 
+std::string LastPathComponent(const std::string& path) { return Mid(path, ReverseFind(path, '\\') + 1); }
+
 }  // namespace fw

@@ -38,5 +38,8 @@ std::string Replace(const std::string& s, const std::string& from, const std::st
 std::string FormatInt(int value);
 // Equal when compared without regard to letter case (ANSI code page).
 bool EqualNoCase(const std::string& a, const std::string& b);
+// The text after the last backslash: all of a path without one, "" for a
+// path that ends in one.
+std::string LastPathComponent(const std::string& path);
 
 }  // namespace fw

@@ -7,12 +7,6 @@
 
 namespace {
 
-// The text after the last backslash: all of a path without one, "" for a
-// path that ends in one.
-std::string LastComponent(const std::string& path) {
-    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
-}
-
 // 1024-byte blocks through one buffer, until a read comes back short.
 void BlockCopy(fw::File& in, fw::File& out) {
     char buffer[1024];
@@ -40,8 +34,8 @@ bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
         // Whatever goes wrong with one subproject ends the whole operation;
         // files already written for earlier subprojects stay.
         try {
-            const std::string gameName = LastComponent(m_strGameDir);
-            const std::string mod = LastComponent(directory);
+            const std::string gameName = fw::LastPathComponent(m_strGameDir);
+            const std::string mod = fw::LastPathComponent(directory);
             fw::File project;
             if (!OpenOrReport(project, directory + "\\" + sub + "\\" + sub + ".q3asm", kCreate)) return false;
             fw::File list;
@@ -86,7 +80,7 @@ bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
 }
 
 void CTarnwickDlg::WriteLauncher(std::string directory) {
-    const std::string mod = LastComponent(directory);
+    const std::string mod = fw::LastPathComponent(directory);
     fw::File launcher;
     if (!OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", kCreate)) return;
     // A failed write is left to the command's own exception report.

@@ -7,21 +7,9 @@
 #include "mod/CreateModDlg.h"
 
 void CTarnwickDlg::OnCreateMod() {
-    const int selected = m_ProjectList.GetCurSel();
-    if (selected == LB_ERR) {
-        fw::ShowMessage("Select project to create new mod from");
-        return;
-    }
-    const int number = static_cast<int>(m_ProjectList.GetItemData(selected));
-    std::string source, sourceName;
-    int sourceParent = 0;
-    // Without the project's directory the copy would start from the root of
-    // the current drive.
-    if (!GetProject(number, source, sourceName, sourceParent) || source.empty()) {
-        fw::ShowMessage(
-            "The selected project's record could not be read from the registry. Mod can not be created");
-        return;
-    }
+    const int number = SelectedProject("Select project to create new mod from");
+    std::string source;
+    if (!number || !ReadProjectDirectory(number, source, "Mod can not be created")) return;
 
     CCreateModDlg dlgCreate;
     if (dlgCreate.DoModal() != IDOK) return;
