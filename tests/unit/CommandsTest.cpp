@@ -1,0 +1,341 @@
+// Compile QVM, Play Mod, Add File and Remove Mod, worked on the main dialog
+// in-process with the scripted person.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "framework/FileFind.h"
+#include "framework/Strings.h"
+#include "res/resource.h"
+#include "support/MainDialogFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::TempDir;
+using tarnwick_test::WriteBytes;
+using LineList = std::vector<std::pair<std::string, int>>;
+
+const char kOutside[] = "File to add must be in same directory as project file is being added to!";
+const char kCompileBlockEnd[] = "\r\n@if errorlevel 1 goto quit\r\n";
+
+// A mod on disk with its three subproject directories and templates, listed
+// as project 2 beside project 1.
+class Commands : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        game = root / "Quake3";
+        CreateDirectoryA(game.c_str(), nullptr);
+        dlg.m_strGameDir = game;
+        mod = game + "\\MyMod";
+        MakeProject(mod);
+        WriteProject(1, game + "\\source", "Quake III Original Source", 0);
+        WriteProject(2, mod, "My Mod", 1);
+        dlg.LoadProjects();
+    }
+    static void MakeProject(const std::string& dir) {
+        CreateDirectoryA(dir.c_str(), nullptr);
+        for (const char* sub : {"ui", "cgame", "game"}) {
+            CreateDirectoryA((dir + "\\" + sub).c_str(), nullptr);
+            WriteBytes(dir + "\\" + sub + ".dat", std::string("@rem ") + sub + "\r\n");
+            WriteBytes(dir + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n");
+        }
+    }
+    // Add File with the path typed and the boxes ticked as given; `after`
+    // are the messages the command then shows.
+    void AddFile(const std::string& typed, int game, int cgame, int ui, std::vector<std::string> after = {}) {
+        SelectProject(2);
+        person.ExpectModal(IDD_ADD_FILE, [=](ModalRun& run) {
+            run.SetText(IDC_FILE_PATH, typed);
+            run.SetCheck(IDC_SUB_GAME, game);
+            run.SetCheck(IDC_SUB_CGAME, cgame);
+            run.SetCheck(IDC_SUB_UI, ui);
+            run.Click(IDC_ADD_FILE_OK);
+        });
+        for (const std::string& message : after) person.ExpectMessage(message);
+        dlg.OnAddFile();
+    }
+    std::string Template(const std::string& sub) const { return ReadBytes(mod + "\\" + sub + ".dat"); }
+    std::string List(const std::string& sub) const { return ReadBytes(mod + "\\build" + sub + ".dat"); }
+    static std::string Block(const std::string& compile) { return "call ..\\compile " + compile + kCompileBlockEnd; }
+
+    TempDir root;
+    std::string game, mod;
+};
+
+TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
+    const std::string upper = fw::Replace(mod, "MyMod", "MYMOD");
+    struct Case {
+        std::string typed;
+        int game, cgame, ui;
+        std::string gameBlock, cgameBlock, uiBlock;  // "" when nothing is appended
+        std::string object;
+    } cases[] = {
+        {"  " + upper + "\\Game\\Newfile.c ", 1, 0, 0, Block("../newfile.c"), "", "", "newfile"},
+        {mod + "\\game\\newfile.c", 1, 1, 1, Block("../newfile.c"), Block("../../game/newfile.c"),
+         Block("../../game/newfile.c"), "newfile"},
+        {mod + "\\common.c", 0, 1, 0, "", Block("../../common.c"), "", "common"},
+        {mod + "\\game\\extra\\util.c", 1, 0, 0, Block("../../game\\extra/util.c"), "", "", "util"},
+        {mod + "\\game\\notes", 1, 0, 0, Block("../notes"), "", "", ""},  // no "." : an empty object name
+        {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
+        {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
+        {mod + "\\game\\unticked.c", 0, 0, 0, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MakeProject(mod);
+        AddFile(c.typed, c.game, c.cgame, c.ui);
+        const std::string blocks[] = {c.gameBlock, c.cgameBlock, c.uiBlock};
+        const char* subs[] = {"game", "cgame", "ui"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string sub = subs[i];
+            const bool ticked = !blocks[i].empty();
+            EXPECT_EQ("@rem " + sub + "\r\n" + blocks[i], Template(sub));
+            EXPECT_EQ(sub + "_main\r\n" + (ticked ? c.object + "\r\n" : ""), List(sub));
+            // The build files are written again from the templates, ticked or not.
+            EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
+                      ReadBytes(mod + "\\" + sub + "\\" + sub + ".bat"));
+            EXPECT_EQ("-o \\Quake3\\mymod\\vm\\" + sub + "\r\n" + List(sub),
+                      ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
+        }
+        EXPECT_TRUE(person.messages.empty());
+    }
+}
+
+TEST_F(Commands, AddFileTwiceListsTheFileTwice) {
+    AddFile(mod + "\\game\\twice.c", 1, 0, 0);
+    AddFile(mod + "\\game\\twice.c", 1, 0, 0);
+    EXPECT_EQ("@rem game\r\n" + Block("../twice.c") + Block("../twice.c"), Template("game"));
+    EXPECT_EQ("game_main\r\ntwice\r\ntwice\r\n", List("game"));
+}
+
+TEST_F(Commands, AddFileJoinsATemplateWithoutAFinalLineBreak) {
+    WriteBytes(mod + "\\game.dat", "@rem game");
+    WriteBytes(mod + "\\buildgame.dat", "g_main");
+    AddFile(mod + "\\game\\x.c", 1, 0, 0);
+    EXPECT_EQ("@rem game" + Block("../x.c"), Template("game"));
+    EXPECT_EQ("g_mainx\r\n", List("game"));
+}
+
+TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
+    const std::string sibling = game + "\\MyModToo";
+    const std::string special = "The file name game\\a&b.c contains a character that the build batches cannot use "
+                                "(& | < > ^ % \"). Rename the file and add it again.";
+    struct Case {
+        std::string typed;
+        std::string message;
+    } cases[] = {
+        {fw::Replace(mod, "\\", "/") + "/game/x.c", kOutside},  // forward slashes
+        {"Z:\\Quake3\\MyMod\\game\\x.c", kOutside},             // another drive
+        {"", kOutside},
+        {mod, kOutside},                                       // the project directory itself
+        {sibling + "\\x.c", kOutside},                         // a sibling that begins with its name
+        {mod + "\\game\\..\\..\\elsewhere.c", kOutside},       // climbs out again
+        {mod + "\\..\\MyMod\\game\\x.c", kOutside},
+        {mod + "\\game\\a&b.c", special},
+        {mod + "\\game\\", "Name a file to add, not a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AddFile(c.typed, 1, 1, 1, {c.message});
+        for (const char* sub : {"game", "cgame", "ui"}) {
+            EXPECT_EQ(std::string("@rem ") + sub + "\r\n", Template(sub));
+            EXPECT_FALSE(fw::FileFind::Exists(mod + "\\" + sub + "\\" + sub + ".bat"));
+        }
+    }
+    for (const char* special_char : {"|", "<", ">", "^", "%", "\""}) {
+        const std::string name = std::string("game\\a") + special_char + "b.c";
+        AddFile(mod + "\\" + name, 1, 0, 0,
+                {"The file name " + name +
+                 " contains a character that the build batches cannot use (& | < > ^ % \"). Rename the file "
+                 "and add it again."});
+    }
+    EXPECT_EQ("@rem game\r\n", Template("game"));
+}
+
+TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
+    DeleteFileA((mod + "\\cgame.dat").c_str());
+    const std::string missing = fw::MakeLower(mod) + "\\cgame.dat was not found.";
+    // Reported by the append to cgame, then by writing cgame's batch again.
+    AddFile(mod + "\\game\\x.c", 1, 1, 0, {missing, missing});
+    EXPECT_EQ("@rem game\r\n" + Block("../x.c"), Template("game"));
+    EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template failed first
+    // The regeneration ran: every q3asm file, and the batches up to cgame's.
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\nx\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_TRUE(fw::FileFind::Exists(mod + "\\ui\\ui.bat"));
+}
+
+TEST_F(Commands, AddFileNeedsAModSelected) {
+    person.ExpectMessage("Select project to add a file to");
+    dlg.OnAddFile();
+    SelectProject(1);
+    person.ExpectMessage("Cannot add files to original Quake Source! Make a new mod and add files to that.");
+    dlg.OnAddFile();
+    // Cancelling the dialog changes nothing.
+    SelectProject(2);
+    person.ExpectModal(IDD_ADD_FILE, [](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, "whatever");
+        run.Escape();
+    });
+    dlg.OnAddFile();
+    EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));
+}
+
+TEST_F(Commands, BrowsingForTheFileClearsTicksAndRepeatsUntilItExists) {
+    WriteBytes(mod + "\\game\\found.c", "int x;");
+    SelectProject(2);
+    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetCheck(IDC_SUB_GAME, 1);
+        person.ExpectOpenFile(mod + "\\game\\missing.c").ExpectOpenFile(mod + "\\game\\found.c");
+        run.Click(IDC_BROWSE_FILE);
+        EXPECT_EQ(mod + "\\game\\found.c", run.Text(IDC_FILE_PATH));
+        EXPECT_EQ(0, run.Check(IDC_SUB_GAME));  // ticks made before Browse are gone
+        run.SetCheck(IDC_SUB_GAME, 1);
+        run.Click(IDC_ADD_FILE_OK);
+    });
+    dlg.OnAddFile();
+    ASSERT_EQ(2u, person.fileRequests.size());
+    EXPECT_EQ("*.c", person.fileRequests[0].fileName);
+    EXPECT_EQ("*.c|*.c||", person.fileRequests[0].filter);
+    EXPECT_EQ("@rem game\r\n" + Block("../found.c"), Template("game"));
+}
+
+TEST_F(Commands, CompileOpensTheProjectsBuildDriverInItsDirectory) {
+    person.ExpectMessage("Select project to compile");
+    dlg.OnCompileQvm();
+    EXPECT_TRUE(person.launches.empty());
+
+    for (int number : {1, 2}) {
+        SelectProject(number);
+        person.ExpectLaunch();
+        dlg.OnCompileQvm();
+    }
+    ASSERT_EQ(2u, person.launches.size());
+    EXPECT_EQ(game + "\\source\\compile.bat", person.launches[0].file);
+    EXPECT_EQ(game + "\\source", person.launches[0].directory);
+    EXPECT_EQ(mod + "\\compile.bat", person.launches[1].file);
+    EXPECT_EQ(mod, person.launches[1].directory);
+    EXPECT_EQ("open", person.launches[1].verb);
+    EXPECT_EQ("", person.launches[1].parameters);
+    EXPECT_EQ(SW_SHOW, person.launches[1].show);
+}
+
+TEST_F(Commands, PlayOpensTheLauncherInTheGameDirectoryWhenItExists) {
+    person.ExpectMessage("Please select a project to play!");
+    dlg.OnPlayMod();
+    SelectProject(2);
+    person.ExpectMessage("Batch file not found!");
+    dlg.OnPlayMod();
+
+    WriteBytes(game + "\\MyMod.bat", "quake3 +set fs_game mymod");
+    person.ExpectLaunch();
+    dlg.OnPlayMod();
+    ASSERT_EQ(1u, person.launches.size());
+    EXPECT_EQ(game + "\\MyMod.bat", person.launches[0].file);
+    EXPECT_EQ(game, person.launches[0].directory);
+    EXPECT_EQ("open", person.launches[0].verb);
+
+    // A directory ending in a backslash names the launcher "<game>\.bat".
+    WriteProject(3, mod + "\\", "Trailing", 1);
+    dlg.AddListItem("Trailing", 3);
+    SelectProject(3);
+    person.ExpectMessage("Batch file not found!");
+    dlg.OnPlayMod();
+    WriteBytes(game + "\\.bat", "x");
+    person.ExpectLaunch();
+    dlg.OnPlayMod();
+    EXPECT_EQ(game + "\\.bat", person.launches.back().file);
+}
+
+TEST_F(Commands, ALaunchTheShellRefusesIsReported) {
+    SelectProject(2);
+    person.ExpectLaunch(ERROR_FILE_NOT_FOUND);  // what the shell answers for a missing file
+    person.ExpectMessage("Windows could not start " + mod + "\\compile.bat. The file was not found.");
+    dlg.OnCompileQvm();
+}
+
+TEST_F(Commands, AnUnreadableRecordStopsEveryCommandThatNeedsItsDirectory) {
+    WriteProjectKey("Project 4", "c:\\x", "1", nullptr);  // no name: unreadable
+    dlg.AddListItem("Broken", 4);
+    SelectProject(4);
+    const std::string prefix = "The selected project's record could not be read from the registry. ";
+    person.ExpectMessage(prefix + "Nothing was compiled.");
+    dlg.OnCompileQvm();
+    person.ExpectMessage(prefix + "The game was not started.");
+    dlg.OnPlayMod();
+    person.ExpectMessage(prefix + "No file was added.");
+    dlg.OnAddFile();
+    EXPECT_TRUE(person.launches.empty());
+}
+
+class Remove : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        WriteProject(1, "c:\\quake3\\source", "Quake III Original Source", 0);
+        WriteProject(2, "c:\\quake3\\first", "First", 1);
+        WriteProject(3, "c:\\quake3\\mymod", "My Mod", 2);
+        dlg.LoadProjects();
+    }
+};
+
+TEST_F(Remove, TheHighestProjectGoesAndItsNumberIsGivenAgain) {
+    SelectProject(3);
+    person.ExpectMessage("Project code must be removed manually. Delete directory c:\\quake3\\mymod");
+    dlg.OnRemoveMod();
+    EXPECT_FALSE(KeyExists("Project 3"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"First", 2}}), Lines());
+    EXPECT_EQ(2, dlg.m_nProjectCount);
+    EXPECT_EQ(LB_ERR, dlg.m_ProjectList.GetCurSel());
+    dlg.AddProject("c:\\quake3\\again", "Again", 1);
+    EXPECT_EQ("Again", ReadValue("Project 3", "ProjName"));
+}
+
+TEST_F(Remove, AProjectBelowTheHighestLeavesAGapThatRestartsKeep) {
+    SelectProject(2);
+    person.ExpectMessage("Project code must be removed manually. Delete directory c:\\quake3\\first");
+    dlg.OnRemoveMod();
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 3}}), Lines());
+    Restart();
+    dlg.LoadProjects();
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 3}}), Lines());
+    dlg.AddProject("c:\\quake3\\next", "Next", 3);
+    EXPECT_EQ("Next", ReadValue("Project 4", "ProjName"));
+    EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+TEST_F(Remove, ProjectOneAndNoSelectionAreRefused) {
+    person.ExpectMessage("Select project to remove from Tarnwick");
+    dlg.OnRemoveMod();
+    SelectProject(1);
+    person.ExpectMessage("Cannot remove original Quake III source from project!");
+    dlg.OnRemoveMod();
+    EXPECT_TRUE(KeyExists("Project 1"));
+    EXPECT_EQ(3u, Lines().size());
+}
+
+TEST_F(Remove, AKeyAlreadyGoneIsReportedAndTheLineStays) {
+    RegDeleteKeyA(g_hAppKey, "Project 2");
+    SelectProject(2);
+    person.ExpectMessage("Project was not successfully removed!");
+    dlg.OnRemoveMod();
+    EXPECT_EQ(3u, Lines().size());
+    EXPECT_EQ(3, dlg.m_nProjectCount);
+}
+
+TEST_F(Remove, FilesOnDiskStay) {
+    TempDir game;
+    WriteBytes(game / "mymod.bat", "quake3 +set fs_game mymod");
+    RegDeleteKeyA(g_hAppKey, "Project 3");
+    WriteProjectKey("Project 3", nullptr, nullptr, nullptr);  // values gone: still removed
+    SelectProject(3);
+    person.ExpectMessage("Project code must be removed manually. Delete directory ");
+    dlg.OnRemoveMod();
+    EXPECT_FALSE(KeyExists("Project 3"));
+    EXPECT_TRUE(fw::FileFind::Exists(game / "mymod.bat"));
+}
+
+}  // namespace
