@@ -1,0 +1,146 @@
+// Add File, Play Mod and Remove Mod through the real window, on a mod that
+// lies on drive C: of the test prefix.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "driver/WindowDriver.h"
+#include "res/resource.h"
+
+namespace {
+
+using driver::TarnwickProcess;
+
+const std::string kGame = "C:\\TwPlay";
+const std::string kMod = "C:\\TwPlay\\mymod";
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + "\\" + name);
+            else
+                DeleteFileA((path + "\\" + name).c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string Here() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of('\\'));
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveTree(kGame);
+        CreateDirectoryA(kGame.c_str(), nullptr);
+        CreateDirectoryA(kMod.c_str(), nullptr);
+        for (const char* sub : {"ui", "cgame", "game"}) {
+            CreateDirectoryA((kMod + "\\" + sub).c_str(), nullptr);
+            Write(kMod + "\\" + sub + ".dat", std::string("@rem ") + sub + "\r\n");
+            Write(kMod + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n");
+        }
+        Write(kMod + "\\game\\newfile.c", "int newfile;\n");
+        // What New Mod leaves in the game directory, and the game itself.
+        Write(kGame + "\\mymod.bat", "quake3 +set fs_game mymod");
+        CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE);
+
+        driver::SeedRegistry(kGame, kGame + "\\source");
+        HKEY project;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellory\\Project 2", 0, nullptr, 0,
+                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &project, nullptr);
+        for (const auto& value : {std::make_pair("SourceDir", kMod), std::make_pair("ParentProj", std::string("1")),
+                                  std::make_pair("ProjName", std::string("My Mod"))})
+            RegSetValueExA(project, value.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.second.c_str()),
+                           static_cast<DWORD>(value.second.size()));
+        RegCloseKey(project);
+
+        ASSERT_TRUE(app.Start());
+        list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+        ASSERT_EQ(2, SendMessageW(list, LB_GETCOUNT, 0, 0));
+    }
+    void TearDown() override {
+        if (app.Running()) {
+            PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+            app.WaitForExit(10000);
+        }
+        driver::ForgetRegistry();
+        RemoveTree(kGame);
+    }
+    void SelectMod() { SendMessageW(list, LB_SETCURSEL, 1, 0); }
+
+    TarnwickProcess app;
+    HWND list = nullptr;
+};
+
+TEST_F(Commands, AddFileThenRemoveModThroughTheWindow) {
+    SelectMod();
+    driver::Click(app.main(), IDC_ADD_FILE);
+    HWND add = app.WaitForWindow("Add File to Project");
+    ASSERT_NE(nullptr, add);
+    SetWindowTextA(GetDlgItem(add, IDC_FILE_PATH), (kMod + "\\game\\newfile.c").c_str());
+    SendMessageA(GetDlgItem(add, IDC_SUB_GAME), BM_SETCHECK, BST_CHECKED, 0);
+    driver::Click(add, IDC_ADD_FILE_OK);
+    ASSERT_TRUE(driver::WaitUntilGone(add));
+    for (int i = 0; i < 100 && Read(kMod + "\\game\\game.bat").empty(); ++i) driver::Sleep(50);
+
+    EXPECT_EQ("@rem game\r\ncall ..\\compile ../newfile.c\r\n@if errorlevel 1 goto quit\r\n",
+              Read(kMod + "\\game.dat"));
+    EXPECT_EQ("game_main\r\nnewfile\r\n", Read(kMod + "\\buildgame.dat"));
+    EXPECT_EQ(Read(kMod + "\\game.dat") + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..", Read(kMod + "\\game\\game.bat"));
+    EXPECT_EQ("-o \\TwPlay\\mymod\\vm\\game\r\ngame_main\r\nnewfile\r\n", Read(kMod + "\\game\\game.q3asm"));
+    EXPECT_EQ("@rem cgame\r\n", Read(kMod + "\\cgame.dat"));
+
+    SelectMod();
+    driver::Click(app.main(), IDC_REMOVE_MOD);
+    const driver::MessageBoxSeen box = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, box.hwnd);
+    EXPECT_EQ("Project code must be removed manually. Delete directory C:\\TwPlay\\mymod", box.text);
+    driver::Click(box.hwnd, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    for (int i = 0; i < 100 && SendMessageW(list, LB_GETCOUNT, 0, 0) != 1; ++i) driver::Sleep(50);
+    EXPECT_EQ(1, SendMessageW(list, LB_GETCOUNT, 0, 0));
+    const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
+    EXPECT_EQ(std::string::npos, stored.find("Project 2"));
+    EXPECT_NE(std::string::npos, stored.find("Project 1"));
+    // Nothing on disk goes with it.
+    EXPECT_FALSE(Read(kMod + "\\game\\newfile.c").empty());
+    EXPECT_FALSE(Read(kGame + "\\mymod.bat").empty());
+}
+
+TEST_F(Commands, PlayModStartsTheGameWithTheMod) {
+    SelectMod();
+    driver::Click(app.main(), IDC_PLAY_MOD);
+    std::string log;
+    for (int i = 0; i < 300 && log.find('\n') == std::string::npos; ++i) {
+        driver::Sleep(100);
+        log = Read(kGame + "\\quake3.log");
+    }
+    EXPECT_EQ("+set fs_game mymod\n" + kGame + "\n", log);
+    EXPECT_TRUE(app.Running());
+}
+
+}  // namespace
