@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -17,33 +17,16 @@ using driver::TarnwickProcess;
 const std::string kGame = "C:\\TwPlay";
 const std::string kMod = "C:\\TwPlay\\mymod";
 
+// Files of the test's own, read and written whole.
 std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + "\\" + name);
-            else
-                DeleteFileA((path + "\\" + name).c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+    try {
+        return tarnwick_test::ReadBytes(path);
+    } catch (const std::exception&) {
+        return "";  // not there (yet)
     }
-    RemoveDirectoryA(path.c_str());
 }
+using tarnwick_test::RemoveTree;
+using tarnwick_test::WriteBytes;
 
 std::string Here() {
     char path[MAX_PATH] = {};
@@ -60,12 +43,12 @@ protected:
         CreateDirectoryA(kMod.c_str(), nullptr);
         for (const char* sub : {"ui", "cgame", "game"}) {
             CreateDirectoryA((kMod + "\\" + sub).c_str(), nullptr);
-            Write(kMod + "\\" + sub + ".dat", std::string("@rem ") + sub + "\r\n");
-            Write(kMod + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n");
+            WriteBytes(kMod + "\\" + sub + ".dat", std::string("@rem ") + sub + "\r\n");
+            WriteBytes(kMod + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n");
         }
-        Write(kMod + "\\game\\newfile.c", "int newfile;\n");
+        WriteBytes(kMod + "\\game\\newfile.c", "int newfile;\n");
         // What New Mod leaves in the game directory, and the game itself.
-        Write(kGame + "\\mymod.bat", "quake3 +set fs_game mymod");
+        WriteBytes(kGame + "\\mymod.bat", "quake3 +set fs_game mymod");
         CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE);
 
         driver::SeedRegistry(kGame, kGame + "\\source");
