@@ -86,6 +86,28 @@ TEST_F(MainWindow, FirstFocusIsOnCompileQvm) {
     EXPECT_EQ(IDC_COMPILE_QVM, GetDlgCtrlID(focus));
 }
 
+// Tab walks the controls in template order; Enter on the list runs the
+// default button, New Mod, which asks for a selection first.
+TEST_F(MainWindow, TabOrderAndEnterOnTheList) {
+    const int order[] = {IDC_COMPILE_QVM, IDC_NEW_MOD, IDC_PROJECT_LIST, IDC_ADD_FILE, IDC_PLAY_MOD,
+                         IDC_REMOVE_MOD, IDC_COMPILE_QVM};
+    for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i) {
+        ASSERT_EQ(order[i], GetDlgCtrlID(app.Focus()));
+        driver::PostKey(app.Focus(), VK_TAB);
+        for (int wait = 0; wait < 40 && GetDlgCtrlID(app.Focus()) == order[i]; ++wait) driver::Sleep(25);
+    }
+    for (int step = 0; step < 2; ++step) driver::PostKey(app.Focus(), VK_TAB);
+    for (int wait = 0; wait < 40 && GetDlgCtrlID(app.Focus()) != IDC_PROJECT_LIST; ++wait) driver::Sleep(25);
+    ASSERT_EQ(IDC_PROJECT_LIST, GetDlgCtrlID(app.Focus()));
+    driver::PostKey(app.Focus(), VK_RETURN);
+    const driver::MessageBoxSeen box = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, box.hwnd);
+    EXPECT_EQ("Select project to create new mod from", box.text);
+    driver::Click(box.hwnd, IDOK);
+    EXPECT_TRUE(driver::WaitUntilGone(box.hwnd));
+    EXPECT_TRUE(app.Running());  // Enter never closes the program
+}
+
 TEST_F(MainWindow, ListKeepsLinesInTheOrderAdded) {
     // Wide messages: Wine carries list texts between processes as Unicode.
     HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
