@@ -88,6 +88,22 @@ bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);
 void SeedRegistry(const std::string& gameDir, const std::string& sourceDir);
 void ForgetRegistry();
 
+// Whole files, for preparing a tree and checking results byte for byte.
+// ReadBytes gives "<missing>" when the file cannot be opened.
+std::string ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const std::string& bytes);
+// Removes a directory with everything below it.
+void RemoveTree(const std::string& path);
+
+// A text value of a key, read in the program's 32-bit view of the
+// registry; "<missing>" when the key or value is not there.
+std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name);
+
+// A list box of the program: its number of lines and a line's text (asked
+// for as Unicode, which is how Wine carries list texts between processes).
+int ListCount(HWND list);
+std::string ListText(HWND list, int index);
+
 void Sleep(DWORD ms);
 
 }  // namespace driver

@@ -1,0 +1,196 @@
+// New Mod through the real window: project 1 of a prepared game directory
+// copied into a new mod, and the two ways the command is refused.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/WindowDriver.h"
+#include "res/resource.h"
+
+namespace {
+
+using driver::TarnwickProcess;
+
+const char kGame[] = "C:\\Quake3";
+const char kSource[] = "C:\\Quake3\\source";
+const char kMod[] = "c:\\quake3\\mymod";
+const char kRoot[] = "Software\\Pellory";
+
+// The published headers open with a licence longer than one 1024-byte block.
+std::string Licence() {
+    std::string text = "/*\n";
+    while (text.size() < 1100) text += "This file is part of the game source; see the licence for terms.\n";
+    return text + "*/\n";
+}
+
+const std::string kGLocal = Licence() + "#define\tGAMEVERSION\t\"baseq3\"\n#define\tBODY_QUEUE_SIZE\t\t8\n";
+const std::string kBgPublic =
+    Licence() + "#define\tGAME_VERSION\t\t\"baseq3-1\"\n#define\tCS_GAME_VERSION\t\t20\n";
+
+// C:\Quake3 holding the source as project 1: the templates, the two headers
+// and a file or two in each subproject.
+class NewMod : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::RemoveTree(kGame);
+        for (const char* sub : {"", "\\source", "\\source\\game", "\\source\\cgame", "\\source\\ui"})
+            ASSERT_TRUE(CreateDirectoryA((std::string(kGame) + sub).c_str(), nullptr)) << sub;
+        for (const char* sub : {"ui", "cgame", "game"}) {
+            files.emplace_back(std::string(sub) + ".dat",
+                               "@md vm\r\n@cd vm\r\ncall ..\\compile ../" + std::string(sub) + "_main.c\r\n");
+            files.emplace_back(std::string("build") + sub + ".dat", std::string(sub) + "_main\r\n");
+        }
+        files.emplace_back("compile.bat", "@echo off\r\n");
+        files.emplace_back("game\\g_main.c", "#include \"g_local.h\"\n");
+        files.emplace_back("cgame\\cg_main.c", "#include \"cg_local.h\"\n");
+        files.emplace_back("cgame\\cg_local.h", "#include \"../game/bg_public.h\"\n");
+        files.emplace_back("ui\\ui_main.c", "#include \"ui_local.h\"\n");
+        for (const auto& f : files)
+            ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\" + f.first, f.second));
+        ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\game\\g_local.h", kGLocal));
+        ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\game\\bg_public.h", kBgPublic));
+
+        driver::SeedRegistry(kGame, kSource);
+        ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window";
+        list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+        ASSERT_EQ(1, driver::ListCount(list));
+    }
+
+    void TearDown() override {
+        if (app.Running()) {
+            PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+            app.WaitForExit(10000);
+        }
+        driver::ForgetRegistry();
+        driver::RemoveTree(kGame);
+    }
+
+    // Opens Create New Mod from the New Mod button, fills it and presses OK;
+    // waits until it has gone.
+    void CreateThrough(const std::string& directory, const std::string& name) {
+        driver::Click(app.main(), IDC_NEW_MOD);
+        HWND dialog = app.WaitForWindow("Create New Mod");
+        ASSERT_NE(nullptr, dialog);
+        // The box comes ticked.
+        EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(dialog, IDC_ALTER_VERSION), BM_GETCHECK, 0, 0));
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
+        driver::Click(dialog, IDC_CREATE_OK);
+        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    }
+
+    // Waits until the command has run to its end: a message sent to the
+    // main window is handled only once its handler has returned.
+    void WaitForCommandEnd() {
+        DWORD_PTR result = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(app.main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result));
+    }
+
+    TarnwickProcess app;
+    HWND list = nullptr;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+TEST_F(NewMod, MakesACompleteModFromProjectOne) {
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    CreateThrough("C:/Quake3/MyMod", "My Mod");
+
+    const driver::MessageBoxSeen question = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, question.hwnd);
+    EXPECT_EQ(std::string("Directory ") + kMod + " does not exist. Create?", question.text);
+    ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDYES));
+    ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDNO));
+    driver::Click(question.hwnd, IDYES);
+    ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
+    WaitForCommandEnd();
+    // Nothing went wrong on the way: no report is open.
+    const driver::MessageBoxSeen report = app.WaitForMessageBox(500);
+    EXPECT_EQ(nullptr, report.hwnd) << report.text;
+
+    const std::string mod = kMod;
+    for (const char* sub : {"\\game", "\\cgame", "\\ui"})
+        EXPECT_TRUE(GetFileAttributesA((mod + sub).c_str()) & FILE_ATTRIBUTE_DIRECTORY) << sub;
+    for (const auto& f : files) EXPECT_EQ(f.second, driver::ReadBytes(mod + "\\" + f.first)) << f.first;
+
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n", driver::ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n",
+              driver::ReadBytes(mod + "\\cgame\\cgame.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n", driver::ReadBytes(mod + "\\game\\game.q3asm"));
+    for (const char* sub : {"ui", "cgame", "game"}) {
+        const std::string name = sub;
+        EXPECT_EQ("@md vm\r\n@cd vm\r\ncall ..\\compile ../" + name + "_main.c\r\n\r\nq3asm -f ../" + name +
+                      "\r\n:quit\r\ncd ..",
+                  driver::ReadBytes(mod + "\\" + name + "\\" + name + ".bat"));
+    }
+
+    ASSERT_EQ(2, driver::ListCount(list));
+    EXPECT_EQ("My Mod", driver::ListText(list, 1));
+    EXPECT_EQ(2, SendMessageW(list, LB_GETITEMDATA, 1, 0));
+    const std::string key = std::string(kRoot) + "\\Project 2";
+    EXPECT_EQ(mod, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "SourceDir"));
+    EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj"));
+    EXPECT_EQ("My Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"));
+
+    EXPECT_EQ("quake3 +set fs_game mymod", driver::ReadBytes("C:\\Quake3\\mymod.bat"));
+
+    EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
+              driver::ReadBytes(mod + "\\game\\g_local.h"));
+    EXPECT_EQ(Licence() + "#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
+              driver::ReadBytes(mod + "\\game\\bg_public.h"));
+    EXPECT_EQ(kGLocal, driver::ReadBytes(mod + "\\game\\g_local.bak"));
+    EXPECT_EQ(kBgPublic, driver::ReadBytes(mod + "\\game\\bg_public.bak"));
+
+    // The source is as it was.
+    EXPECT_EQ(kGLocal, driver::ReadBytes(std::string(kSource) + "\\game\\g_local.h"));
+    EXPECT_EQ("<missing>", driver::ReadBytes(std::string(kSource) + "\\game\\g_local.bak"));
+}
+
+// Refusals: one message, then nothing made, recorded or listed.
+TEST_F(NewMod, RefusesWithoutASelectionOrIntoTheSourceItself) {
+    struct Case {
+        const char* what;
+        int line;               // selected line, -1 for none
+        const char* directory;  // typed into Create New Mod; nullptr: it never opens
+        const char* message;
+    } cases[] = {
+        {"no line selected", -1, nullptr, "Select project to create new mod from"},
+        {"the source in capitals", 0, "C:\\QUAKE3\\SOURCE",
+         "You can't create a mod copy into the same folder as it's source!"},
+        {"the source with slashes", 0, "c:/Quake3/Source",
+         "You can't create a mod copy into the same folder as it's source!"},
+        {"the source without its drive", 0, "Quake3/SOURCE",
+         "You can't create a mod copy into the same folder as it's source!"},
+    };
+    const std::string registryBefore = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
+    const std::string sourceBefore =
+        driver::DumpDirectory(kSource) + driver::DumpDirectory(std::string(kSource) + "\\game");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.line), 0);
+        if (c.directory) {
+            CreateThrough(c.directory, "Again");
+        } else {
+            driver::Click(app.main(), IDC_NEW_MOD);
+        }
+        const driver::MessageBoxSeen box = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, box.hwnd);
+        EXPECT_EQ(c.message, box.text);
+        EXPECT_EQ("Tarnwick", box.caption);
+        driver::Click(box.hwnd, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+        WaitForCommandEnd();
+
+        EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);  // neither the dialog nor another box
+        EXPECT_EQ(1, driver::ListCount(list));
+        EXPECT_EQ(registryBefore, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
+        EXPECT_EQ(sourceBefore,
+                  driver::DumpDirectory(kSource) + driver::DumpDirectory(std::string(kSource) + "\\game"));
+    }
+    EXPECT_TRUE(app.Running());
+}
+
+}  // namespace
