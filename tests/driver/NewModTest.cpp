@@ -10,10 +10,14 @@
 
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using driver::TarnwickProcess;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::RemoveTree;
+using tarnwick_test::WriteBytes;
 
 const char kGame[] = "C:\\Quake3";
 const char kSource[] = "C:\\Quake3\\source";
@@ -36,7 +40,7 @@ const std::string kBgPublic =
 class NewMod : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver::RemoveTree(kGame);
+        RemoveTree(kGame);
         for (const char* sub : {"", "\\source", "\\source\\game", "\\source\\cgame", "\\source\\ui"})
             ASSERT_TRUE(CreateDirectoryA((std::string(kGame) + sub).c_str(), nullptr)) << sub;
         for (const char* sub : {"ui", "cgame", "game"}) {
@@ -49,10 +53,9 @@ protected:
         files.emplace_back("cgame\\cg_main.c", "#include \"cg_local.h\"\n");
         files.emplace_back("cgame\\cg_local.h", "#include \"../game/bg_public.h\"\n");
         files.emplace_back("ui\\ui_main.c", "#include \"ui_local.h\"\n");
-        for (const auto& f : files)
-            ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\" + f.first, f.second));
-        ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\game\\g_local.h", kGLocal));
-        ASSERT_TRUE(driver::WriteBytes(std::string(kSource) + "\\game\\bg_public.h", kBgPublic));
+        for (const auto& f : files) WriteBytes(std::string(kSource) + "\\" + f.first, f.second);
+        WriteBytes(std::string(kSource) + "\\game\\g_local.h", kGLocal);
+        WriteBytes(std::string(kSource) + "\\game\\bg_public.h", kBgPublic);
 
         driver::SeedRegistry(kGame, kSource);
         ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window";
@@ -66,7 +69,7 @@ protected:
             app.WaitForExit(10000);
         }
         driver::ForgetRegistry();
-        driver::RemoveTree(kGame);
+        RemoveTree(kGame);
     }
 
     // Opens Create New Mod from the New Mod button, fills it and presses OK;
@@ -114,17 +117,16 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     const std::string mod = kMod;
     for (const char* sub : {"\\game", "\\cgame", "\\ui"})
         EXPECT_TRUE(GetFileAttributesA((mod + sub).c_str()) & FILE_ATTRIBUTE_DIRECTORY) << sub;
-    for (const auto& f : files) EXPECT_EQ(f.second, driver::ReadBytes(mod + "\\" + f.first)) << f.first;
+    for (const auto& f : files) EXPECT_EQ(f.second, ReadBytes(mod + "\\" + f.first)) << f.first;
 
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n", driver::ReadBytes(mod + "\\ui\\ui.q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n",
-              driver::ReadBytes(mod + "\\cgame\\cgame.q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n", driver::ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n", ReadBytes(mod + "\\cgame\\cgame.q3asm"));
+    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
     for (const char* sub : {"ui", "cgame", "game"}) {
         const std::string name = sub;
         EXPECT_EQ("@md vm\r\n@cd vm\r\ncall ..\\compile ../" + name + "_main.c\r\n\r\nq3asm -f ../" + name +
                       "\r\n:quit\r\ncd ..",
-                  driver::ReadBytes(mod + "\\" + name + "\\" + name + ".bat"));
+                  ReadBytes(mod + "\\" + name + "\\" + name + ".bat"));
     }
 
     ASSERT_EQ(2, driver::ListCount(list));
@@ -135,18 +137,19 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj"));
     EXPECT_EQ("My Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"));
 
-    EXPECT_EQ("quake3 +set fs_game mymod", driver::ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes("C:\\Quake3\\mymod.bat"));
 
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
-              driver::ReadBytes(mod + "\\game\\g_local.h"));
+              ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_EQ(Licence() + "#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
-              driver::ReadBytes(mod + "\\game\\bg_public.h"));
-    EXPECT_EQ(kGLocal, driver::ReadBytes(mod + "\\game\\g_local.bak"));
-    EXPECT_EQ(kBgPublic, driver::ReadBytes(mod + "\\game\\bg_public.bak"));
+              ReadBytes(mod + "\\game\\bg_public.h"));
+    EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.bak"));
+    EXPECT_EQ(kBgPublic, ReadBytes(mod + "\\game\\bg_public.bak"));
 
     // The source is as it was.
-    EXPECT_EQ(kGLocal, driver::ReadBytes(std::string(kSource) + "\\game\\g_local.h"));
-    EXPECT_EQ("<missing>", driver::ReadBytes(std::string(kSource) + "\\game\\g_local.bak"));
+    EXPECT_EQ(kGLocal, ReadBytes(std::string(kSource) + "\\game\\g_local.h"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesA((std::string(kSource) + "\\game\\g_local.bak").c_str()));
 }
 
 // Refusals: one message, then nothing made, recorded or listed.

@@ -88,13 +88,6 @@ bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);
 void SeedRegistry(const std::string& gameDir, const std::string& sourceDir);
 void ForgetRegistry();
 
-// Whole files, for preparing a tree and checking results byte for byte.
-// ReadBytes gives "<missing>" when the file cannot be opened.
-std::string ReadBytes(const std::string& path);
-bool WriteBytes(const std::string& path, const std::string& bytes);
-// Removes a directory with everything below it.
-void RemoveTree(const std::string& path);
-
 // A text value of a key, read in the program's 32-bit view of the
 // registry; "<missing>" when the key or value is not there.
 std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name);
