@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the benchmarks with the tests and runs them under Wine in a
+# throwaway prefix, on Xvfb when there is no screen. Prints their figures.
+# Arguments go to the bench program (the number of measured rounds).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/lib.sh"
+
+build_dir=${TARNWICK_BUILD_DIR:-$TARNWICK_ROOT/build/x86_64}
+install_packages
+build_target x86_64 "$build_dir" -DTARNWICK_TESTS=ON
+
+prefix=$(mktemp -d /tmp/tarnwick-bench-prefix.XXXXXX)
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  stop_display
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+ensure_display
+prepare_prefix "$prefix"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null
+
+say "running the benchmarks"
+wine "$build_dir/bin/tarnwick_newmod_bench.exe" "$@" </dev/null
