@@ -28,6 +28,11 @@
 #include "framework/Dialog.h"
 #include "framework/Interaction.h"
 #include "res/resource.h"
+#include "support/Registry.h"
+#include "support/TempDir.h"
+
+using tarnwick_test::DeleteKeyTree;
+using tarnwick_test::RemoveTree;
 
 namespace {
 
@@ -102,36 +107,6 @@ private:
     }
 };
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size();
-    CloseHandle(file);
-    return whole;
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 // Files in a directory and the directories below it.
 size_t CountFiles(const std::string& path) {
     size_t count = 0;
@@ -145,19 +120,6 @@ size_t CountFiles(const std::string& path) {
     } while (FindNextFileA(find, &data));
     FindClose(find);
     return count;
-}
-
-void DeleteKeyTree(HKEY root, const std::string& path) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, &key) != ERROR_SUCCESS) return;
-    char name[512];
-    for (;;) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        DeleteKeyTree(key, name);
-    }
-    RegCloseKey(key);
-    RegDeleteKeyExA(root, path.c_str(), kRegistryView, 0);
 }
 
 // Deterministic bytes that look like C source, so that nothing in the
@@ -226,7 +188,8 @@ bool MakeTree(const std::string& root, Tree& tree) {
     auto add = [&](const std::string& relative, const std::string& bytes) {
         tree.files.push_back(relative);
         tree.bytes += bytes.size();
-        return WriteBytes(root + "\\" + relative, bytes);
+        tarnwick_test::WriteBytes(root + "\\" + relative, bytes);
+        return true;
     };
     for (const char* sub : {"ui", "cgame", "game"}) {
         const std::string s = sub;

@@ -1,5 +1,7 @@
 #include "driver/WindowDriver.h"
 
+#include "support/Registry.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -352,21 +354,9 @@ void SetText(HKEY key, const char* name, const std::string& text) {
                    static_cast<DWORD>(text.size()));
 }
 
-void DeleteTree(HKEY root, const std::string& path) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return;
-    char name[512];
-    for (;;) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        DeleteTree(key, name);
-    }
-    RegCloseKey(key);
-    RegDeleteKeyExA(root, path.c_str(), KEY_WOW64_32KEY, 0);
-}
 }  // namespace
 
-void ForgetRegistry() { DeleteTree(HKEY_LOCAL_MACHINE, kRoot); }
+void ForgetRegistry() { tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kRoot); }
 
 void SeedRegistry(const std::string& gameDir, const std::string& sourceDir) {
     ForgetRegistry();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/TarnwickDlg.h"
+#include "support/Registry.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tarnwick_test {
@@ -43,8 +44,5 @@ protected:
     ScriptedInteraction person;
     CTarnwickDlg dlg;
 };
-
-// Removes a registry key with everything below it.
-void DeleteKeyTree(HKEY root, const std::string& path);
 
 }  // namespace tarnwick_test
