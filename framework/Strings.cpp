@@ -96,6 +96,14 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && MakeLower(a) == MakeLower(b);
 }
 
+std::string SystemMessage(unsigned long code) {
+    char buffer[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        buffer, sizeof buffer, nullptr);
+    const std::string text = TrimRight(std::string(buffer, length));
+    return text.empty() ? "Error " + FormatInt(static_cast<int>(code)) + "." : text;
+}
+
 std::string LastPathComponent(const std::string& path) { return Mid(path, ReverseFind(path, '\\') + 1); }
 
 }  // namespace fw

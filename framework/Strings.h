@@ -38,6 +38,9 @@ std::string Replace(const std::string& s, const std::string& from, const std::st
 std::string FormatInt(int value);
 // Equal when compared without regard to letter case (ANSI code page).
 bool EqualNoCase(const std::string& a, const std::string& b);
+// The system's own sentence for a Win32 error code, e.g. "There is not
+// enough space on the disk.", or "Error <code>." when it has none.
+std::string SystemMessage(unsigned long code);
 // The text after the last backslash: all of a path without one, "" for a
 // path that ends in one.
 std::string LastPathComponent(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "framework/App.h"
 #include "framework/FileFind.h"
+#include "framework/Strings.h"
 #include "mod/ReplaceFileDlg.h"
 
 bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
@@ -27,8 +28,16 @@ bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string
         const std::string source = find.GetFilePath();
         const std::string target = to + "\\" + find.GetFileName();
         if (CopyFileA(source.c_str(), target.c_str(), failIfExists)) continue;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            // Not a question of replacing: a locked source, a full disk, a
+            // target that cannot be written. Say so and stop.
+            fw::ShowMessage("Could not copy " + source + " to " + target + ". " + fw::SystemMessage(error) +
+                            " Mod creating failed");
+            return false;
+        }
 
-        // An existing target, or any other refusal: the person decides.
+        // The target exists: the person decides whether to replace it.
         CReplaceFileDlg prompt;
         prompt.m_strPrompt = "File " + target + " already exists. Replace?";
         prompt.DoModal();

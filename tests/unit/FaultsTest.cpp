@@ -1,0 +1,153 @@
+// What the commands do when the world gets in their way: files held open by
+// another program, a game directory that has gone. Each failure is told, and
+// nothing the user had is lost or left half-written.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+
+#include "framework/FileFind.h"
+#include "framework/Strings.h"
+#include "res/resource.h"
+#include "support/Holder.h"
+#include "support/MainDialogFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tarnwick_test::HeldFile;
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::TempDir;
+using tarnwick_test::WriteBytes;
+using LineList = std::vector<std::pair<std::string, int>>;
+
+const char kGLocal[] = "#define\tGAMEVERSION\t\"baseq3\"\n";
+
+class Faults : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        game = tmp / "Quake3";
+        source = game + "\\source";
+        mod = game + "\\mymod";
+        for (const std::string& d : {game, source})
+            CreateDirectoryA(d.c_str(), nullptr);
+        MakeProject(source);
+        dlg.m_strGameDir = game;
+        WriteProject(1, source, "Quake III Original Source", 0);
+        dlg.LoadProjects();
+    }
+    static void MakeProject(const std::string& dir) {
+        CreateDirectoryA(dir.c_str(), nullptr);
+        for (const char* sub : {"ui", "cgame", "game"}) {
+            CreateDirectoryA((dir + "\\" + sub).c_str(), nullptr);
+            WriteBytes(dir + "\\" + sub + ".dat", std::string("@rem ") + sub + "\r\n");
+            WriteBytes(dir + "\\build" + sub + ".dat", std::string(sub) + "_main\r\n");
+        }
+        WriteBytes(dir + "\\compile.bat", "@echo off\r\n");
+        WriteBytes(dir + "\\game\\g_local.h", kGLocal);
+        WriteBytes(dir + "\\game\\bg_public.h", "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+    }
+    // New Mod from project 1 into `mod`, the box ticked; `after` are the
+    // messages the person then sees, answered with OK (and Yes for the
+    // directory question, which is not asked when the directory exists);
+    // `expect` adds other prompts that follow the dialog.
+    void NewMod(std::initializer_list<std::string> after, std::function<void()> expect = nullptr) {
+        SelectProject(1);
+        person.ExpectModal(IDD_CREATE_MOD, [this](ModalRun& run) {
+            run.SetText(IDC_MOD_NAME, "My Mod");
+            run.SetText(IDC_MOD_DIRECTORY, mod);
+            run.SetCheck(IDC_ALTER_VERSION, BST_CHECKED);
+            run.Click(IDC_CREATE_OK);
+        });
+        if (expect) expect();
+        for (const std::string& message : after) person.ExpectMessage(message, IDYES);
+        dlg.OnCreateMod();
+    }
+    static std::string Sharing(const std::string& path) {
+        return "A sharing violation occurred while accessing " + path + ".";
+    }
+
+    TempDir tmp;
+    std::string game, source, mod;
+};
+
+TEST_F(Faults, NewModStopsAtATargetAnotherProgramHoldsAndKeepsIt) {
+    // The only file already in the mod: the user's own game.dat, held open.
+    for (const std::string& d : {mod, mod + "\\game", mod + "\\cgame", mod + "\\ui"})
+        CreateDirectoryA(d.c_str(), nullptr);
+    WriteBytes(mod + "\\game.dat", "the user's own template");
+    {
+        HeldFile held(mod + "\\game.dat");
+        ASSERT_TRUE(held.held());
+        // It exists, so the person is asked; replacing it then fails.
+        NewMod({}, [this] {
+            person.ExpectModal(IDD_REPLACE_FILE, [](ModalRun& run) { run.Click(IDC_REPLACE_YES); });
+            person.ExpectMessage("File copying failed");
+        });
+    }
+    EXPECT_EQ("the user's own template", ReadBytes(mod + "\\game.dat"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+TEST_F(Faults, NewModTellsWhyASourceFileCannotBeCopied) {
+    const std::string lower = fw::MakeLower(mod);
+    {
+        HeldFile held(source + "\\game\\g_local.h");
+        ASSERT_TRUE(held.held());
+        NewMod({"Directory " + lower + " does not exist. Create?",
+                "Could not copy " + source + "\\game\\g_local.h to " + lower + "\\game\\g_local.h. " +
+                    fw::SystemMessage(ERROR_SHARING_VIOLATION) + " Mod creating failed"});
+    }
+    EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\g_local.h"));  // nothing half-copied
+    EXPECT_EQ(kGLocal, ReadBytes(source + "\\game\\g_local.h"));
+    EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+TEST_F(Faults, AddFileReportsAHeldTemplateAndLeavesItsListAlone) {
+    MakeProject(mod);
+    WriteProject(2, mod, "My Mod", 1);
+    dlg.AddListItem("My Mod", 2);
+    HeldFile held(mod + "\\game.dat");
+    ASSERT_TRUE(held.held());
+    SelectProject(2);
+    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, mod + "\\game\\new.c");
+        run.SetCheck(IDC_SUB_GAME, 1);
+        run.SetCheck(IDC_SUB_UI, 1);
+        run.Click(IDC_ADD_FILE_OK);
+    });
+    const std::string template_ = fw::MakeLower(mod) + "\\game.dat";
+    person.ExpectMessage(Sharing(template_));  // the append
+    person.ExpectMessage(Sharing(template_));  // writing game's batch again
+    dlg.OnAddFile();
+    EXPECT_EQ("game_main\r\n", ReadBytes(mod + "\\buildgame.dat"));
+    EXPECT_EQ("@rem ui\r\ncall ..\\compile ../../game/new.c\r\n@if errorlevel 1 goto quit\r\n",
+              ReadBytes(mod + "\\ui.dat"));
+    EXPECT_EQ("ui_main\r\nnew\r\n", ReadBytes(mod + "\\buildui.dat"));
+}
+
+TEST_F(Faults, AStampOfAHeldHeaderIsReportedAndTheHeaderStaysWhole) {
+    MakeProject(mod);
+    {
+        HeldFile held(mod + "\\game\\g_local.h");
+        ASSERT_TRUE(held.held());
+        person.ExpectMessage(Sharing(mod + "\\game\\g_local.h"));
+        dlg.StampGameVersion(mod);
+    }
+    EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.h"));
+    EXPECT_EQ("#define\tGAME_VERSION\t\t\"baseq3-1\"\n", ReadBytes(mod + "\\game\\bg_public.h"));
+}
+
+TEST_F(Faults, AMissingGameDirectoryLosesOnlyTheLauncher) {
+    dlg.m_strGameDir = tmp / "gone";
+    const std::string lower = fw::MakeLower(mod);
+    NewMod({"Directory " + lower + " does not exist. Create?", tmp / "gone\\mymod.bat contains an invalid path."});
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 2}}), Lines());
+    EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
+}
+
+}  // namespace
