@@ -25,6 +25,13 @@ using LineList = std::vector<std::pair<std::string, int>>;
 
 const char kGLocal[] = "#define\tGAMEVERSION\t\"baseq3\"\n";
 
+// The test command maps a small file system (2 MB) as drive T: of the test
+// prefix where the machine lets it; elsewhere these cases are skipped.
+bool HaveSmallDrive() {
+    ULARGE_INTEGER total;
+    return GetDiskFreeSpaceExA("T:\\", nullptr, &total, nullptr) && total.QuadPart < 16u * 1024 * 1024;
+}
+
 class Faults : public tarnwick_test::MainDialogTest {
 protected:
     void SetUp() override {
@@ -38,6 +45,16 @@ protected:
         dlg.m_strGameDir = game;
         WriteProject(1, source, "Quake III Original Source", 0);
         dlg.LoadProjects();
+        CleanSmallDrive();
+    }
+    void TearDown() override {
+        CleanSmallDrive();
+        MainDialogTest::TearDown();
+    }
+    static void CleanSmallDrive() {
+        if (!HaveSmallDrive()) return;
+        tarnwick_test::RemoveTree("T:\\mymod");
+        tarnwick_test::RemoveTree("T:\\addmod");
     }
     static void MakeProject(const std::string& dir) {
         CreateDirectoryA(dir.c_str(), nullptr);
@@ -65,6 +82,18 @@ protected:
         if (expect) expect();
         for (const std::string& message : after) person.ExpectMessage(message, IDYES);
         dlg.OnCreateMod();
+    }
+    // Writes as much as fits; false once the drive is full.
+    static bool WriteFill(const std::string& path) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const std::string block(4096, 'f');
+        DWORD written = 0;
+        bool room = true;
+        for (int i = 0; i < 1024 && room; ++i)
+            room = WriteFile(file, block.data(), DWORD(block.size()), &written, nullptr) && written == block.size();
+        CloseHandle(file);
+        return room;
     }
     static std::string Sharing(const std::string& path) {
         return "A sharing violation occurred while accessing " + path + ".";
@@ -148,6 +177,46 @@ TEST_F(Faults, AMissingGameDirectoryLosesOnlyTheLauncher) {
     NewMod({"Directory " + lower + " does not exist. Create?", tmp / "gone\\mymod.bat contains an invalid path."});
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 2}}), Lines());
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
+}
+
+TEST_F(Faults, AFullDiskStopsNewModWithTheReasonAndRecordsNothing) {
+    if (!HaveSmallDrive()) GTEST_SKIP() << "no small drive T: in this prefix";
+    WriteBytes(source + "\\game\\big.pk3", std::string(3 * 1024 * 1024, 'x'));
+    mod = "T:\\mymod";
+    NewMod({"Directory t:\\mymod does not exist. Create?",
+            "Could not copy " + source + "\\game\\big.pk3 to t:\\mymod\\game\\big.pk3. " +
+                fw::SystemMessage(ERROR_DISK_FULL) + " Mod creating failed"});
+    EXPECT_FALSE(KeyExists("Project 2"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+}
+
+TEST_F(Faults, AFullDiskDuringAddFileIsReportedAndTheCommandEnds) {
+    if (!HaveSmallDrive()) GTEST_SKIP() << "no small drive T: in this prefix";
+    mod = "T:\\addmod";
+    MakeProject(mod);
+    // A template that fills its last block of the drive to the brim, so that
+    // the compile step cannot be appended at all.
+    const std::string full = "@rem game\r\n" + std::string(4096 - 11, ';');
+    WriteBytes(mod + "\\game.dat", full);
+    WriteProject(2, mod, "On T", 1);
+    dlg.AddListItem("On T", 2);
+    // Fill the drive to the last bytes.
+    for (int i = 0; WriteFill(mod + "\\fill" + std::to_string(i)); ++i) {
+    }
+    SelectProject(2);
+    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, mod + "\\game\\" + std::string(200, 'n') + ".c");
+        run.SetCheck(IDC_SUB_GAME, 1);
+        run.Click(IDC_ADD_FILE_OK);
+    });
+    person.ExpectMessage("Disk full while accessing t:\\addmod\\game.dat.");
+    SendMessageA(dlg.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_ADD_FILE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_ADD_FILE)));
+    ASSERT_EQ(1u, person.messages.size());
+    EXPECT_EQ(UINT(MB_OK | MB_ICONSTOP), person.messages[0].type);  // reported as a failed command
+    EXPECT_EQ(full, ReadBytes(mod + "\\game.dat"));  // nothing half-appended
+    EXPECT_EQ("game_main\r\n", ReadBytes(mod + "\\buildgame.dat"));
+    EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));  // the command ended there
 }
 
 }  // namespace
