@@ -90,3 +90,27 @@ prepare_prefix() {
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 </dev/null
   wineserver -w
 }
+
+# map_small_drive: a 2 MB file system as drive T: of the current prefix, for
+# the tests of a full disk. Needs the right to mount (root); without it the
+# tests that need the drive are skipped.
+TARNWICK_SMALL_MOUNT=
+map_small_drive() {
+  local dir
+  dir=$(mktemp -d /tmp/tarnwick-small-drive.XXXXXX)
+  if as_root mount -t tmpfs -o size=2m tmpfs "$dir" 2>/dev/null; then
+    TARNWICK_SMALL_MOUNT=$dir
+    ln -sfn "$dir" "$WINEPREFIX/dosdevices/t:"
+    say "a 2 MB drive T: for the full-disk tests"
+  else
+    rmdir "$dir"
+    say "no right to mount a small drive: the full-disk tests are skipped"
+  fi
+}
+
+unmap_small_drive() {
+  if [ -n "$TARNWICK_SMALL_MOUNT" ]; then
+    as_root umount "$TARNWICK_SMALL_MOUNT" 2>/dev/null || true
+    rmdir "$TARNWICK_SMALL_MOUNT" 2>/dev/null || true
+  fi
+}

@@ -13,6 +13,7 @@ build_target i686 "$TARNWICK_ROOT/build/i686" -DTARNWICK_TESTS=OFF
 prefix=$(mktemp -d /tmp/tarnwick-test-prefix.XXXXXX)
 cleanup() {
   wineserver -k 2>/dev/null || true
+  unmap_small_drive
   stop_display
   rm -rf "$prefix"
 }
@@ -20,6 +21,7 @@ trap cleanup EXIT
 
 ensure_display
 prepare_prefix "$prefix"
+map_small_drive
 # Keep the Wine server and its service processes up between the test
 # processes: each would otherwise start them anew, and ctest would wait for
 # the services to let go of the test's output.
