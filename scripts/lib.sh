@@ -98,7 +98,9 @@ TARNWICK_SMALL_MOUNT=
 map_small_drive() {
   local dir
   dir=$(mktemp -d /tmp/tarnwick-small-drive.XXXXXX)
-  if as_root mount -t tmpfs -o size=2m tmpfs "$dir" 2>/dev/null; then
+  local mount=(mount)
+  [ "$(id -u)" -eq 0 ] || mount=(sudo -n mount)   # never stop to ask for a password
+  if "${mount[@]}" -t tmpfs -o size=2m tmpfs "$dir" 2>/dev/null </dev/null; then
     TARNWICK_SMALL_MOUNT=$dir
     ln -sfn "$dir" "$WINEPREFIX/dosdevices/t:"
     say "a 2 MB drive T: for the full-disk tests"
@@ -110,7 +112,7 @@ map_small_drive() {
 
 unmap_small_drive() {
   if [ -n "$TARNWICK_SMALL_MOUNT" ]; then
-    as_root umount "$TARNWICK_SMALL_MOUNT" 2>/dev/null || true
+    if [ "$(id -u)" -eq 0 ]; then umount "$TARNWICK_SMALL_MOUNT"; else sudo -n umount "$TARNWICK_SMALL_MOUNT"; fi 2>/dev/null || true
     rmdir "$TARNWICK_SMALL_MOUNT" 2>/dev/null || true
   fi
 }
