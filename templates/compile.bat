@@ -1,0 +1,161 @@
+@echo off
+rem Builds a Quake III Arena project into the game's bytecode modules.
+rem
+rem   compile           the whole build: ui, cgame and game, in the project
+rem                     directory where this file stands
+rem   compile <file.c>  compiles that one file to <name>.asm in the current
+rem                     directory; the compile lines of the subproject
+rem                     batches call it this way, as ..\compile
+rem
+rem The tools, lcc and q3asm, are taken from PATH, or else from the bin_nt
+rem directory beside the project directory.
+if not "%~1"=="" goto compile_one
+
+setlocal
+set "PROJECT=%~dp0"
+set "SELF=%~f0"
+set "RESULT=0"
+set "REASON="
+cd /d "%PROJECT%"
+rem Paths are echoed through a for variable: an & or a ( in a directory
+rem name stays text.
+for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
+
+call :find_tools
+if errorlevel 1 goto failed
+call :module ui
+if errorlevel 1 goto failed
+call :module cgame
+if errorlevel 1 goto failed
+call :module game
+if errorlevel 1 goto failed
+set "GAMEQVM=%OUTPUT%"
+rem The engine loads the server module under the name qagame.qvm.
+for %%o in ("%GAMEQVM%") do set "QAGAME=%%~dpoqagame.qvm"
+if /i not "%GAMEQVM%"=="%QAGAME%" copy /y "%GAMEQVM%" "%QAGAME%" >nul
+if not exist "%QAGAME%" (
+    set "REASON=%QAGAME% could not be written."
+    goto failed
+)
+echo.
+for %%p in ("%QAGAME%") do echo BUILD SUCCEEDED: ui, cgame and game are built; qagame.qvm is in %%~dpp
+goto finish
+
+:failed
+set "RESULT=1"
+echo.
+for %%r in ("%REASON%") do echo BUILD FAILED: %%~r
+
+:finish
+rem Started from Tarnwick the console closes with the build: give time to
+rem read the result. Without console input (a log, CI) pause does not wait.
+pause
+endlocal & exit /b %RESULT%
+
+
+rem Puts the tools on PATH: PATH itself, or else bin_nt beside the project.
+:find_tools
+set "LCC="
+set "Q3ASM="
+for %%t in (lcc.exe) do set "LCC=%%~$PATH:t"
+for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
+if defined LCC if defined Q3ASM exit /b 0
+for %%d in ("%PROJECT%..\bin_nt") do set "BIN=%%~fd"
+if exist "%BIN%\lcc.exe" if exist "%BIN%\q3asm.exe" (
+    set "PATH=%BIN%;%PATH%"
+    exit /b 0
+)
+set "REASON=the toolchain was not found."
+for %%b in ("%BIN%") do echo The toolchain was not found: lcc.exe and q3asm.exe are neither on PATH nor in %%~b.
+exit /b 1
+
+
+rem Builds one subproject: its batch compiles in <sub>\vm, then runs q3asm.
+rem OUTPUT is left naming the module it made.
+:module
+set "SUB=%~1"
+set "Q3BUILD_FAILED="
+set "OUTPUT="
+echo.
+echo ---- %SUB% ----
+call :make_batches
+if errorlevel 1 exit /b 1
+rem The output named on the first line of the q3asm project file, as q3asm
+rem sees it from <sub>\vm; its directory has to exist before q3asm runs.
+set "NAMED="
+for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
+    if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
+)
+if not defined NAMED (
+    set "REASON=%SUB%\%SUB%.q3asm names no output (-o)."
+    exit /b 1
+)
+if not exist "%SUB%\vm\" md "%SUB%\vm"
+pushd "%SUB%\vm"
+for %%o in ("%NAMED%.qvm") do set "OUTPUT=%%~fo"
+popd
+for %%o in ("%OUTPUT%") do set "OUTDIR=%%~dpo"
+if not exist "%OUTDIR%" md "%OUTDIR%"
+if not exist "%OUTDIR%" (
+    set "REASON=the output directory %OUTDIR% could not be created."
+    exit /b 1
+)
+rem A module that failed to build must not be mistaken for an older one.
+if exist "%OUTPUT%" del "%OUTPUT%"
+if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
+copy /y "%SELF%" "%SUB%\compile.bat" >nul
+cd "%SUB%"
+call "%SUB%.bat"
+cd /d "%PROJECT%"
+del "%SUB%\compile.bat" 2>nul
+if defined Q3BUILD_FAILED (
+    set "REASON=%SUB%: %Q3BUILD_FAILED% did not compile."
+    exit /b 1
+)
+if not exist "%OUTPUT%" (
+    set "REASON=%SUB%: q3asm did not write %OUTPUT%."
+    exit /b 1
+)
+for %%p in ("%OUTPUT%") do echo %%~p
+exit /b 0
+
+
+rem The installed game source has no subproject batch or q3asm project file
+rem of its own (Tarnwick writes them only for mods): make them from the
+rem templates, as New Mod does, with the module put in the project's vm.
+:make_batches
+if exist "%SUB%\%SUB%.bat" if exist "%SUB%\%SUB%.q3asm" exit /b 0
+if not exist "%SUB%.dat" goto no_template
+if not exist "build%SUB%.dat" goto no_template
+copy /y /b "%SUB%.dat" "%SUB%\%SUB%.bat" >nul
+>>"%SUB%\%SUB%.bat" echo.
+>>"%SUB%\%SUB%.bat" echo q3asm -f ../%SUB%
+>>"%SUB%\%SUB%.bat" echo :quit
+>>"%SUB%\%SUB%.bat" echo cd ..
+>"%SUB%\%SUB%.q3asm" echo -o ..\..\vm\%SUB%
+type "build%SUB%.dat" >>"%SUB%\%SUB%.q3asm"
+exit /b 0
+:no_template
+set "REASON=%SUB%\%SUB%.bat or %SUB%\%SUB%.q3asm is missing, and so is the template %SUB%.dat or build%SUB%.dat."
+exit /b 1
+
+
+rem One file. The directory of this copy names the module: cgame and ui
+rem compile with their own defines.
+:compile_one
+setlocal
+for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
+set "DEFINES=-DQ3_VM"
+if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
+if /i "%MODULE%"=="ui" set "DEFINES=-DQ3_VM -DMISSIONPACK"
+echo %~1
+rem The vm directory itself (.) is searched too, so that ai_*.c find
+rem "../../ui/menudef.h" in the project's own ui directory.
+lcc %DEFINES% -S -Wf-target=bytecode -Wf-g -I..\..\cgame -I..\..\game -I..\..\ui -I. %1
+if errorlevel 1 goto compile_one_failed
+endlocal
+exit /b 0
+:compile_one_failed
+endlocal
+set "Q3BUILD_FAILED=%~1"
+exit /b 1

@@ -1,0 +1,510 @@
+// The build templates and compile.bat, run by Wine's real cmd.exe with the
+// stand-in lcc and q3asm, on a miniature game source laid out as the
+// published one: the program deploys the templates, makes a mod and adds
+// files to it, and the batches it starts must build every module.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/FileFind.h"
+#include "framework/Strings.h"
+#include "res/resource.h"
+#include "support/MainDialogFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::RemoveTree;
+using tarnwick_test::WriteBytes;
+
+// The modules' objects in q3asm order, as the published source has them.
+struct Module {
+    std::string name;
+    std::vector<std::string> objects;
+};
+const Module kModules[] = {
+    {"ui",
+     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
+      "bg_misc", "bg_lib", "q_math", "q_shared"}},
+    {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
+               "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
+               "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
+               "cg_servercmds", "cg_snapshot",     "cg_view",        "cg_weapons", "bg_slidemove",
+               "bg_pmove",      "bg_lib",          "bg_misc",        "q_math",     "q_shared"}},
+    {"game", {"g_main",   "..\\g_syscalls", "bg_misc",  "bg_lib",    "bg_pmove", "bg_slidemove", "q_math",
+              "q_shared", "ai_dmnet",       "ai_dmq3",  "ai_team",   "ai_main",  "ai_chat",      "ai_cmd",
+              "ai_vcmd",  "g_active",       "g_arenas", "g_bot",     "g_client", "g_cmds",       "g_combat",
+              "g_items",  "g_mem",          "g_misc",   "g_missile", "g_mover",  "g_session",    "g_spawn",
+              "g_svcmds", "g_target",       "g_team",   "g_trigger", "g_utils",  "g_weapon"}},
+};
+
+const char kFailMarker[] = "#error STANDIN_FAIL\n";
+
+// The number of C files that the modules compile, without added ones.
+int ModuleCompiles() {
+    int n = 0;
+    for (const Module& module : kModules)
+        for (const std::string& object : module.objects) n += object[0] != '.';
+    return n;
+}
+
+// The directory that a compiled object's source comes from.
+std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
+    const std::string prefix = object.substr(0, object.find('_'));
+    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
+}
+
+std::string ProgramDirectory() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory = path;
+    return directory.substr(0, directory.rfind('\\'));
+}
+
+bool Exists(const std::string& path) {
+    return fw::FileFind::Exists(path);
+}
+
+// One line of the stand-ins' log.
+struct Invocation {
+    std::string tool;
+    std::string directory;
+    std::vector<std::string> arguments;
+
+    // The argument that is not an option: lcc's source file.
+    std::string Input() const {
+        for (const std::string& argument : arguments)
+            if (argument[0] != '-') return argument;
+        return std::string();
+    }
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + separator.size();
+    }
+}
+
+// Sets an environment variable for the test's own child processes, and puts
+// the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        char old[32767];
+        const DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+        m_had = n > 0 && n < sizeof old;
+        if (m_had) m_old = old;
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr); }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The game directory C:\TwGame<n>-<m> (q3asm's output path has no drive letter,
+// so the tree must be on the drive the batches run on) with the installed
+// source as project 1, its toolchain in bin_nt beside it, and the templates
+// deployed into the source by the program.
+class BuildTemplates : public tarnwick_test::MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        // A new name for each test: Wine removes a deleted program's file
+        // only when its last process has let go of it, which can be after
+        // the next test has copied its own under the same name.
+        static int count = 0;
+        game = "C:\\TwGame" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+        source = game + "\\source";
+        RemoveTree(game);
+        for (const std::string& d : {game, source, source + "\\game", source + "\\cgame", source + "\\ui"})
+            ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+        WriteSource();
+        InstallToolchain(game + "\\bin_nt");
+        log = game + "\\standins.log";
+        logVariable = std::make_unique<ScopedEnvironment>("STANDIN_LOG", log);
+
+        dlg.m_strGameDir = game;
+        dlg.m_strSourceDir = source;
+        // Setup takes the templates from the current directory.
+        char previous[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, previous);
+        ASSERT_TRUE(SetCurrentDirectoryA((ProgramDirectory() + "\\templates").c_str()));
+        EXPECT_TRUE(dlg.DeployTemplates());
+        SetCurrentDirectoryA(previous);
+        for (const char* name : {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat",
+                                 "buildgame.dat", "compile.bat"})
+            ASSERT_TRUE(Exists(source + "\\" + name)) << name;
+
+        WriteProject(1, source, "Quake III Original Source", 0);
+        dlg.LoadProjects();
+    }
+
+    void TearDown() override {
+        logVariable.reset();
+        RemoveTree(game);
+        MainDialogTest::TearDown();
+    }
+
+    void WriteSource() {
+        const std::string g = source + "\\game\\", cg = source + "\\cgame\\", ui = source + "\\ui\\";
+        WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
+        WriteBytes(g + "bg_public.h", "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+        WriteBytes(g + "g_local.h",
+                   "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n");
+        WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
+        WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
+        // Only in the project's own ui directory: the server's bots find it
+        // through the include path, not beside the project.
+        WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+        for (const Module& module : kModules) {
+            const std::string dir = source + "\\" + module.name + "\\";
+            const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
+            // The native system calls stop a VM build; the stubs stand in.
+            WriteBytes(dir + prefix + "_syscalls.c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
+            WriteBytes(dir + prefix + "_syscalls.asm", "code\n");
+            for (const std::string& object : module.objects) {
+                if (object[0] == '.') continue;
+                const std::string from = SourceDirectoryOf(module.name, object);
+                std::string text;
+                if (from != module.name)
+                    text = "#include \"q_shared.h\"\n";
+                else if (module.name == "game")
+                    text = "#include \"g_local.h\"\n";
+                else
+                    text = "#include \"" + prefix + "_local.h\"\n";
+                if (object.compare(0, 3, "ai_") == 0) text += "#include \"../../ui/menudef.h\"\n";
+                WriteBytes(source + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
+            }
+        }
+    }
+
+    static void InstallToolchain(const std::string& directory) {
+        CreateDirectoryA(directory.c_str(), nullptr);
+        for (const char* tool : {"lcc.exe", "q3asm.exe"})
+            ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\standins\\" + tool).c_str(),
+                                  (directory + "\\" + tool).c_str(), FALSE))
+                << tool;
+    }
+
+    // New Mod from project 1 into <game>\<name>; the project directory as
+    // the program records it.
+    std::string NewMod(const std::string& name) {
+        const std::string directory = fw::MakeLower(game + "\\" + name);
+        SelectProject(1);
+        person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
+            run.SetText(IDC_MOD_NAME, name);
+            run.SetText(IDC_MOD_DIRECTORY, directory);
+            run.SetCheck(IDC_ALTER_VERSION, BST_CHECKED);
+            run.Click(IDC_CREATE_OK);
+        });
+        person.ExpectMessage("Directory " + directory + " does not exist. Create?", IDYES);
+        dlg.OnCreateMod();
+        EXPECT_EQ(directory, ReadValue("Project 2", "SourceDir"));
+        return directory;
+    }
+
+    // Writes `relative` into the mod and adds it with Add File.
+    void AddFile(const std::string& mod, const std::string& relative, const std::string& text, int gameBox,
+                 int cgameBox, int uiBox) {
+        const size_t slash = relative.rfind('\\');
+        if (slash != std::string::npos)
+            CreateDirectoryA((mod + "\\" + relative.substr(0, slash)).c_str(), nullptr);
+        WriteBytes(mod + "\\" + relative, text);
+        SelectProject(2);
+        person.ExpectModal(IDD_ADD_FILE, [=](ModalRun& run) {
+            run.SetText(IDC_FILE_PATH, mod + "\\" + relative);
+            run.SetCheck(IDC_SUB_GAME, gameBox);
+            run.SetCheck(IDC_SUB_CGAME, cgameBox);
+            run.SetCheck(IDC_SUB_UI, uiBox);
+            run.Click(IDC_ADD_FILE_OK);
+        });
+        dlg.OnAddFile();
+    }
+
+    // A mod with a file added in each position: the module's own directory,
+    // the top of the project, another module, a deeper subdirectory.
+    std::string ModWithAddedFiles() {
+        const std::string mod = NewMod("mymod");
+        AddFile(mod, "game\\g_newfile.c", "#include \"g_local.h\"\nint g_newfile;\n", 1, 0, 0);
+        AddFile(mod, "common.c", "#include \"game/q_shared.h\"\nint common;\n", 0, 1, 0);
+        AddFile(mod, "game\\bg_extra.c", "#include \"bg_public.h\"\nint bg_extra;\n", 0, 1, 1);
+        AddFile(mod, "game\\extra\\util.c", "#include \"../g_local.h\"\nint util;\n", 1, 0, 1);
+        return mod;
+    }
+
+    // Compile QVM, as the program asks the shell to start it.
+    int CompileQvm(const std::string& project, int number) {
+        SelectProject(number);
+        person.ExpectLaunch();
+        dlg.OnCompileQvm();
+        if (person.launches.empty()) return -1;
+        const fw::ShellRequest request = person.launches.back();
+        EXPECT_EQ(project + "\\compile.bat", request.file);
+        EXPECT_EQ(project, request.directory);
+        return RunBatch(request.file, request.directory);
+    }
+
+    // Runs the batch in cmd.exe as a console program with no console input,
+    // as CI does; waits for it and returns its exit code. Its output is kept
+    // in `console`.
+    int RunBatch(const std::string& batch, const std::string& directory) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            ADD_FAILURE() << "no pipe: " << GetLastError();
+            return -1;
+        }
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        std::string command = "cmd.exe /c \"" + batch + "\"";
+        PROCESS_INFORMATION process = {};
+        const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                            nullptr, directory.c_str(), &startup, &process);
+        CloseHandle(input);
+        CloseHandle(writeEnd);
+        // The output ends when the batch and every program it ran have let
+        // go of it.
+        console.clear();
+        std::thread reader([this, readEnd] {
+            char buffer[4096];
+            DWORD n = 0;
+            while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) console.append(buffer, n);
+        });
+        if (!started) {
+            reader.join();
+            CloseHandle(readEnd);
+            ADD_FAILURE() << "cmd.exe did not start: " << GetLastError();
+            return -1;
+        }
+        // Guards against a batch that waits for a key; never a speed goal.
+        const DWORD waited = WaitForSingleObject(process.hProcess, 100000);
+        if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        reader.join();
+        CloseHandle(readEnd);
+        EXPECT_EQ(WAIT_OBJECT_0, waited) << "the batch did not end\n" << console;
+        return static_cast<int>(code);
+    }
+
+    std::vector<Invocation> Log() const {
+        std::vector<Invocation> invocations;
+        if (!Exists(log)) return invocations;
+        for (const std::string& line : Split(ReadBytes(log), "\r\n")) {
+            if (line.empty()) continue;
+            const std::vector<std::string> fields = Split(line, "\t");
+            invocations.push_back(
+                {fields[0], fields[1], std::vector<std::string>(fields.begin() + 2, fields.end())});
+        }
+        return invocations;
+    }
+    void ClearLog() const { DeleteFileA(log.c_str()); }
+
+    // The .qvm that the stand-in q3asm writes: each object and the first
+    // line of its .asm, which for a compiled object names its source.
+    std::string ExpectedModule(const std::string& project, const Module& module,
+                               const std::vector<std::pair<std::string, std::string>>& added) const {
+        std::string qvm = "; stand-in qvm\r\n";
+        for (const std::string& object : module.objects) {
+            if (object[0] == '.')
+                qvm += object + "\tcode\r\n";
+            else
+                qvm += object + "\t; source " + project + "\\" + SourceDirectoryOf(module.name, object) +
+                       "\\" + object + ".c\r\n";
+        }
+        for (const auto& file : added)
+            qvm += file.first + "\t; source " + project + "\\" + file.second + "\r\n";
+        return fw::MakeLower(qvm);
+    }
+
+    std::string game, source, log, console;
+    std::unique_ptr<ScopedEnvironment> logVariable;
+};
+
+TEST_F(BuildTemplates, CompileQvmBuildsEveryModuleOfAModWithFilesAddedInEachPositionAndAgain) {
+    const std::string mod = ModWithAddedFiles();
+    ClearLog();
+    ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
+
+    // The modules, where q3asm's driveless output path puts them, hold the
+    // listed objects and the added ones, each compiled from its own source.
+    const std::string vm = game + "\\mymod\\vm\\";
+    const std::vector<std::pair<std::string, std::string>> added[] = {
+        {{"bg_extra", "game\\bg_extra.c"}, {"util", "game\\extra\\util.c"}},
+        {{"common", "common.c"}, {"bg_extra", "game\\bg_extra.c"}},
+        {{"g_newfile", "game\\g_newfile.c"}, {"util", "game\\extra\\util.c"}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Module& module = kModules[i];
+        EXPECT_EQ(ExpectedModule(mod, module, added[i]), fw::MakeLower(ReadBytes(vm + module.name + ".qvm")))
+            << module.name;
+    }
+    EXPECT_EQ(ReadBytes(vm + "game.qvm"), ReadBytes(vm + "qagame.qvm"));
+
+    // Every path handed to a tool exists where the tool runs; lcc runs in
+    // the subproject's vm directory, with its module's defines, and never
+    // on the native system calls.
+    int compiles = 0, assemblies = 0;
+    for (const Invocation& call : Log()) {
+        const std::string where = call.directory + "\\";
+        if (call.tool == "q3asm") {
+            ++assemblies;
+            ASSERT_EQ(2u, call.arguments.size());
+            EXPECT_TRUE(Exists(where + call.arguments[1] + ".q3asm")) << where << call.arguments[1];
+            continue;
+        }
+        ++compiles;
+        const std::string module =
+            fw::LastPathComponent(call.directory.substr(0, call.directory.rfind('\\')));
+        EXPECT_TRUE(fw::EqualNoCase(mod + "\\" + module + "\\vm", call.directory)) << call.directory;
+        for (const std::string& argument : call.arguments) {
+            if (argument.compare(0, 2, "-I") == 0) {
+                EXPECT_TRUE(Exists(where + argument.substr(2))) << argument;
+            }
+        }
+        EXPECT_TRUE(Exists(where + call.Input())) << where << call.Input();
+        EXPECT_EQ(std::string::npos, call.Input().find("_syscalls")) << call.Input();
+        const std::string defines = module == "cgame" ? "-DCGAME" : module == "ui" ? "-DMISSIONPACK" : "";
+        for (const char* define : {"-DCGAME", "-DMISSIONPACK"}) {
+            const bool given =
+                std::find(call.arguments.begin(), call.arguments.end(), define) != call.arguments.end();
+            EXPECT_EQ(defines == define, given) << module << " " << define;
+        }
+    }
+    EXPECT_EQ(3, assemblies);
+    EXPECT_EQ(ModuleCompiles() + 6, compiles);
+    EXPECT_NE(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
+    // The one-file copies of compile.bat stand in the subprojects only while
+    // the build runs.
+    for (const Module& module : kModules) EXPECT_FALSE(Exists(mod + "\\" + module.name + "\\compile.bat"));
+
+    // A second run builds the same modules again.
+    std::vector<std::string> first;
+    for (const char* name : {"ui", "cgame", "game", "qagame"}) first.push_back(ReadBytes(vm + name + ".qvm"));
+    ClearLog();
+    ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
+    int i = 0;
+    for (const char* name : {"ui", "cgame", "game", "qagame"})
+        EXPECT_EQ(first[i++], ReadBytes(vm + name + ".qvm"));
+    EXPECT_EQ(ModuleCompiles() + 6 + 3, static_cast<int>(Log().size()));
+}
+
+// The installed source has no batches of its own: the build makes them from
+// its templates and puts the modules into the source's vm directory.
+TEST_F(BuildTemplates, ProjectOneBuildsToo) {
+    ASSERT_EQ(0, CompileQvm(source, 1)) << console;
+    for (const Module& module : kModules)
+        EXPECT_EQ(ExpectedModule(source, module, {}),
+                  fw::MakeLower(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
+            << module.name;
+    EXPECT_TRUE(Exists(source + "\\vm\\qagame.qvm"));
+}
+
+// The first failure ends the build: nothing runs after it, the module it
+// stopped in is absent (an older one must not pass for the new one), the
+// later ones are untouched, and the exit code and the last line say so.
+TEST_F(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
+    struct Case {
+        const char* what;
+        const char* file;  // relative to the mod, gets the failure marker; none: a bad list
+        const char* lastTool;
+        const char* lastInput;  // lcc's source, or q3asm's project
+        std::vector<const char*> built, absent, untouched;
+    } cases[] = {
+        {"a module's file", "cgame\\cg_draw.c", "lcc", "../cg_draw.c", {"ui"}, {"cgame"}, {"game", "qagame"}},
+        {"an added file",
+         "game\\extra\\util.c",
+         "lcc",
+         "../../game\\extra/util.c",
+         {"ui", "cgame"},
+         {"game", "qagame"},
+         {}},
+        {"an object with no source", nullptr, "q3asm", "../ui", {}, {"ui"}, {"cgame", "game", "qagame"}},
+    };
+    const std::string mod = NewMod("broken");
+    AddFile(mod, "game\\extra\\util.c", "int util;\n", 1, 0, 0);
+    const std::string vm = game + "\\broken\\vm\\";
+    CreateDirectoryA((game + "\\broken\\vm").c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string list = ReadBytes(mod + "\\buildui.dat");
+        if (c.file)
+            WriteBytes(mod + "\\" + c.file, ReadBytes(mod + "\\" + c.file) + kFailMarker);
+        else
+            WriteBytes(mod + "\\buildui.dat", list + "nosuchobject\r\n");
+        dlg.WriteAssemblerFiles(mod);
+        for (const char* name : {"ui", "cgame", "game", "qagame"}) WriteBytes(vm + name + ".qvm", "older");
+        ClearLog();
+
+        EXPECT_NE(0, CompileQvm(mod, 2));
+        const std::vector<Invocation> calls = Log();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(c.lastTool, calls.back().tool);
+        const std::string input =
+            calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
+        EXPECT_EQ(c.lastInput, input);
+        for (const char* name : c.built) EXPECT_NE("older", ReadBytes(vm + name + ".qvm")) << name;
+        for (const char* name : c.absent) EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
+        for (const char* name : c.untouched) {
+            EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
+        }
+        EXPECT_NE(std::string::npos, console.find("BUILD FAILED")) << console;
+        EXPECT_EQ(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
+
+        if (c.file)
+            WriteBytes(mod + "\\" + c.file, fw::Replace(ReadBytes(mod + "\\" + c.file), kFailMarker, ""));
+        else
+            WriteBytes(mod + "\\buildui.dat", list);
+    }
+}
+
+// lcc and q3asm come from PATH, or else from bin_nt beside the project; found
+// nowhere, the build says so in one line and runs nothing.
+TEST_F(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
+    const std::string mod = NewMod("tools");
+    const std::string elsewhere = game + "\\tools-on-path";
+    ASSERT_TRUE(MoveFileA((game + "\\bin_nt").c_str(), elsewhere.c_str()));
+    char path[32767] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+
+    ClearLog();
+    {
+        ScopedEnvironment onPath("PATH", std::string(path) + ";" + elsewhere);
+        EXPECT_EQ(0, CompileQvm(mod, 2)) << console;
+        EXPECT_EQ(ModuleCompiles() + 3, static_cast<int>(Log().size()));
+    }
+
+    ClearLog();
+    EXPECT_NE(0, CompileQvm(mod, 2));
+    EXPECT_TRUE(Log().empty());
+    const std::string line =
+        "The toolchain was not found: lcc.exe and q3asm.exe are neither on PATH nor in " + game + "\\bin_nt.";
+    EXPECT_NE(std::string::npos, fw::MakeLower(console).find(fw::MakeLower(line) + "\r\n")) << console;
+}
+
+}  // namespace
