@@ -1,0 +1,9 @@
+// Tarnwick demo sample: the menu module's own definitions.
+#include "../game/q_shared.h"
+#include "menudef.h"
+
+typedef struct {
+	int		realTime;
+} uiInfo_t;
+
+extern uiInfo_t uiInfo;
