@@ -1,0 +1,38 @@
+# The release package: a ZIP with Tarnwick.exe and, beside it, the seven
+# build templates (setup installs them from the program's current directory,
+# which is its own folder when it is started from Explorer), for each target
+# in a folder of its own, and the user README at the top.
+#
+# A build packages its own Tarnwick.exe; TARNWICK_PACKAGE_OTHER_EXE names
+# the other target's, built separately (scripts/package.sh does both).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(TARNWICK_PACKAGE_DIR x64)
+  set(TARNWICK_PACKAGE_OTHER_DIR x86)
+else()
+  set(TARNWICK_PACKAGE_DIR x86)
+  set(TARNWICK_PACKAGE_OTHER_DIR x64)
+endif()
+set(TARNWICK_PACKAGE_OTHER_EXE "" CACHE FILEPATH
+  "Tarnwick.exe of the other target, packaged in ${TARNWICK_PACKAGE_OTHER_DIR}/")
+
+set(TARNWICK_TEMPLATES)
+foreach(name ui.dat cgame.dat game.dat buildui.dat buildcgame.dat buildgame.dat compile.bat)
+  list(APPEND TARNWICK_TEMPLATES ${CMAKE_CURRENT_SOURCE_DIR}/templates/${name})
+endforeach()
+
+install(TARGETS Tarnwick RUNTIME DESTINATION ${TARNWICK_PACKAGE_DIR})
+install(FILES ${TARNWICK_TEMPLATES} DESTINATION ${TARNWICK_PACKAGE_DIR})
+if(TARNWICK_PACKAGE_OTHER_EXE)
+  install(PROGRAMS ${TARNWICK_PACKAGE_OTHER_EXE} DESTINATION ${TARNWICK_PACKAGE_OTHER_DIR})
+  install(FILES ${TARNWICK_TEMPLATES} DESTINATION ${TARNWICK_PACKAGE_OTHER_DIR})
+endif()
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/USER-README.txt DESTINATION . RENAME README.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Tarnwick)
+set(CPACK_PACKAGE_VENDOR Pellory)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Tarnwick-${PROJECT_VERSION}-windows)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick: Quake III Arena mods from the game's published source")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)
