@@ -3,7 +3,7 @@ rem Builds a Quake III Arena project into the game's bytecode modules.
 rem
 rem   compile           the whole build: ui, cgame and game, in the project
 rem                     directory where this file stands
-rem   compile <file.c>  compiles that one file to <name>.asm in the current
+rem   compile FILE.c    compiles that one file to FILE.asm in the current
 rem                     directory; the compile lines of the subproject
 rem                     batches call it this way, as ..\compile
 rem
@@ -17,8 +17,8 @@ set "SELF=%~f0"
 set "RESULT=0"
 set "REASON="
 cd /d "%PROJECT%"
-rem Paths are echoed through a for variable: an & or a ( in a directory
-rem name stays text.
+rem Paths are echoed through a for variable, so that an ampersand or a
+rem bracket in a directory name stays text. Comments avoid such characters.
 for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
 
 call :find_tools
@@ -70,7 +70,7 @@ for %%b in ("%BIN%") do echo The toolchain was not found: lcc.exe and q3asm.exe 
 exit /b 1
 
 
-rem Builds one subproject: its batch compiles in <sub>\vm, then runs q3asm.
+rem Builds one subproject: its batch compiles in SUB\vm, then runs q3asm.
 rem OUTPUT is left naming the module it made.
 :module
 set "SUB=%~1"
@@ -81,7 +81,7 @@ echo ---- %SUB% ----
 call :make_batches
 if errorlevel 1 exit /b 1
 rem The output named on the first line of the q3asm project file, as q3asm
-rem sees it from <sub>\vm; its directory has to exist before q3asm runs.
+rem sees it from SUB\vm; its directory has to exist before q3asm runs.
 set "NAMED="
 for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
     if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
