@@ -156,13 +156,21 @@ bool CTarnwickDlg::GetProject(int number, std::string& directory, std::string& n
 
 void CTarnwickDlg::LoadProjects() {
     // Every readable project is listed in number order, whatever the gaps
-    // that removals or failed additions left below it.
+    // that removals or failed additions left below it. The list is drawn
+    // once, when all lines are in: redrawn line by line, a long list spends
+    // many times longer drawing itself than reading the registry.
+    HWND list = m_ProjectList.GetSafeHwnd();
+    if (list) SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     for (const int number : ProjectKeyNumbers()) {
         std::string directory, name;
         int parent = 0;
         if (!GetProject(number, directory, name, parent)) continue;
         AddListItem(name, number);
         m_nProjectCount = std::max(m_nProjectCount, number);
+    }
+    if (list) {
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
     }
 }
 
