@@ -13,17 +13,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/TarnwickDlg.h"
+#include "bench/BenchSupport.h"
 #include "framework/App.h"
 #include "framework/Dialog.h"
 #include "framework/Interaction.h"
@@ -31,194 +28,17 @@
 #include "support/Registry.h"
 #include "support/TempDir.h"
 
+using bench::BenchPerson;
+using bench::CountFiles;
+using bench::Median;
+using bench::Now;
+using bench::Tree;
 using tarnwick_test::DeleteKeyTree;
 using tarnwick_test::RemoveTree;
 
 namespace {
 
 const char kBenchKey[] = "Software\\PelloryBench";
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The person at the screen for New Mod: fills the dialog with the next
-// mod's directory and says Yes to creating it. Anything else it is shown is
-// a fault of the run.
-class BenchPerson : public fw::Interaction {
-public:
-    std::string directory;
-    std::vector<std::string> unexpected;
-
-    int ShowMessage(HWND, const std::string& text, const std::string&, UINT type) override {
-        if ((type & MB_TYPEMASK) == MB_YESNO && text == "Directory " + directory + " does not exist. Create?")
-            return IDYES;
-        unexpected.push_back("message: " + text);
-        return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-    }
-
-    int RunModal(fw::Dialog& dialog, HWND owner) override {
-        const double start = Now();
-        const int result = Fill(dialog, owner);
-        dialogSeconds = Now() - start;
-        return result;
-    }
-
-    std::string BrowseForFolder(HWND, const std::string& title) override {
-        unexpected.push_back("folder browser: " + title);
-        return std::string();
-    }
-    int ChooseFile(const fw::OpenFileRequest&, std::string&) override {
-        unexpected.push_back("open-file dialog");
-        return IDCANCEL;
-    }
-    INT_PTR Launch(const fw::ShellRequest& request) override {
-        unexpected.push_back("launch of " + request.file);
-        return 2;
-    }
-
-    // How long the last Create New Mod took, from its creation to its end.
-    double dialogSeconds = 0;
-
-private:
-    int Fill(fw::Dialog& dialog, HWND owner) {
-        if (dialog.GetTemplateId() != IDD_CREATE_MOD || !dialog.CreateModal(owner)) {
-            unexpected.push_back("dialog " + std::to_string(dialog.GetTemplateId()));
-            return IDCANCEL;
-        }
-        HWND hwnd = dialog.GetSafeHwnd();
-        SetWindowTextA(GetDlgItem(hwnd, IDC_MOD_NAME), "Bench Mod");
-        SetWindowTextA(GetDlgItem(hwnd, IDC_MOD_DIRECTORY), directory.c_str());
-        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_CREATE_OK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_CREATE_OK)));
-        if (!dialog.IsModalEnded()) {
-            unexpected.push_back("Create New Mod stayed open");
-            dialog.EndDialog(IDCANCEL);
-        }
-        dialog.FinishModal(nullptr);
-        return dialog.ModalResult();
-    }
-};
-
-// Files in a directory and the directories below it.
-size_t CountFiles(const std::string& path) {
-    size_t count = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(path + "\\" + name) : 1;
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    return count;
-}
-
-// Deterministic bytes that look like C source, so that nothing in the
-// file system could make short work of them.
-class Generator {
-public:
-    uint32_t Next() {
-        m_state = m_state * 1664525u + 1013904223u;
-        return m_state >> 8;
-    }
-    // A size between `low` and `high` bytes, most of them small, as in the
-    // game source.
-    size_t Size(size_t low, size_t high) {
-        const double u = (Next() % 10000) / 10000.0;
-        return static_cast<size_t>(low * std::pow(static_cast<double>(high) / low, u));
-    }
-    std::string Text(size_t size) {
-        static const std::vector<std::string> words = Words(
-            "int float vec3_t gentity_t *ent = if ( ) { } return client->ps.origin 0; VectorCopy trap_Trace "
-            "&tr, MASK_SHOT qboolean // level.time");
-        std::string text;
-        text.reserve(size + 64);
-        size_t column = 0;
-        while (text.size() < size) {
-            const std::string& w = words[Next() % words.size()];
-            text += w;
-            column += w.size() + 1;
-            if (column > 70) {
-                text += '\n';
-                column = 0;
-            } else {
-                text += ' ';
-            }
-        }
-        text.resize(size);
-        return text;
-    }
-
-private:
-    static std::vector<std::string> Words(const std::string& line) {
-        std::vector<std::string> words;
-        for (size_t at = 0, end; at < line.size(); at = end + 1) {
-            end = std::min(line.find(' ', at), line.size());
-            words.push_back(line.substr(at, end - at));
-        }
-        return words;
-    }
-
-    uint32_t m_state = 20050819u;
-};
-
-struct Tree {
-    std::vector<std::string> directories;  // relative; "" is the top level
-    std::vector<std::string> files;        // relative paths
-    uint64_t bytes = 0;
-};
-
-// The source of a project: the templates and a few files at the top level,
-// the two version headers, and many .c and .h files of 5 to 60 KB in game,
-// cgame and ui.
-bool MakeTree(const std::string& root, Tree& tree) {
-    Generator gen;
-    tree.directories = {"", "game", "cgame", "ui"};
-    for (const std::string& d : tree.directories)
-        if (!CreateDirectoryA((root + (d.empty() ? "" : "\\" + d)).c_str(), nullptr)) return false;
-    auto add = [&](const std::string& relative, const std::string& bytes) {
-        tree.files.push_back(relative);
-        tree.bytes += bytes.size();
-        tarnwick_test::WriteBytes(root + "\\" + relative, bytes);
-        return true;
-    };
-    for (const char* sub : {"ui", "cgame", "game"}) {
-        const std::string s = sub;
-        if (!add(s + ".dat", "@md vm\r\n@cd vm\r\ncall ..\\compile ../" + s + "_main.c\r\n") ||
-            !add("build" + s + ".dat", s + "_main\r\n..\\" + s + "_syscalls\r\nq_math\r\nq_shared\r\n"))
-            return false;
-    }
-    if (!add("compile.bat", "@echo off\r\nlcc -DQ3_VM -S -Wf-target=bytecode -Wf-g %1\r\n")) return false;
-    for (const char* name : {"readme.txt", "q3_ui.dsp", "code.dsw", "macosx.txt", "unix.mak"})
-        if (!add(name, gen.Text(gen.Size(2000, 20000)))) return false;
-
-    const std::string licence = gen.Text(1100) + "\n";
-    if (!add("game\\g_local.h", licence + "#define\tGAMEVERSION\t\"baseq3\"\n" + gen.Text(40000)) ||
-        !add("game\\bg_public.h", licence + "#define\tGAME_VERSION\t\t\"baseq3-1\"\n" + gen.Text(30000)))
-        return false;
-    const struct {
-        const char* dir;
-        const char* prefix;
-        int count;
-    } modules[] = {{"game", "g_", 150}, {"cgame", "cg_", 110}, {"ui", "ui_", 125}};
-    for (const auto& m : modules) {
-        for (int i = 0; i < m.count; ++i) {
-            const std::string name = std::string(m.dir) + "\\" + m.prefix + "part" + std::to_string(i) +
-                                     (i % 4 == 3 ? ".h" : ".c");
-            if (!add(name, gen.Text(gen.Size(5 * 1024, 60 * 1024)))) return false;
-        }
-    }
-    return true;
-}
 
 // The baseline: the same directories and files, nothing else.
 bool BareCopy(const std::string& from, const std::string& to, const Tree& tree) {
@@ -229,29 +49,18 @@ bool BareCopy(const std::string& from, const std::string& to, const Tree& tree) 
     return true;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
 
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
-    // Lower case: New Mod lower-cases the directory it is given.
-    std::string base = std::string(temp) + "tarnwick-bench-" + std::to_string(GetCurrentProcessId());
-    std::transform(base.begin(), base.end(), base.begin(),
-                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    const std::string base = bench::RunDirectory("tarnwick-bench");
     const std::string game = base + "\\quake3";
     const std::string source = game + "\\source";
     RemoveTree(base);
     Tree tree;
     if (!CreateDirectoryA(base.c_str(), nullptr) || !CreateDirectoryA(game.c_str(), nullptr) ||
-        !MakeTree(source, tree)) {
+        !bench::MakeTree(source, tree)) {
         fprintf(stderr, "could not make the source tree in %s\n", source.c_str());
         return 1;
     }

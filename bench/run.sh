@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the tests and runs them under Wine in a
-# throwaway prefix, on Xvfb when there is no screen. Prints their figures.
-# Arguments go to the bench program (the number of measured rounds).
+# throwaway prefix, on Xvfb when there is no screen. Prints their figures,
+# one line each. The argument, when given, is the number of measured rounds
+# of the timed benchmarks (the memory benchmark always starts the program
+# three times).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 
@@ -23,4 +25,10 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 say "running the benchmarks"
-wine "$build_dir/bin/tarnwick_newmod_bench.exe" "$@" </dev/null
+status=0
+# One after another: each would slow the others down.
+for bench in listing newmod addfile; do
+  wine "$build_dir/bin/tarnwick_${bench}_bench.exe" "$@" </dev/null || status=1
+done
+wine "$build_dir/bin/tarnwick_peak_bench.exe" </dev/null || status=1
+exit $status
