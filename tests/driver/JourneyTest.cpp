@@ -1,0 +1,440 @@
+// The whole road a modder walks, through the real window, on drive C: of the
+// prefix: the first run and setup, a mod with the stamp, a file added to it,
+// the QVMs built by compile.bat with the stand-in toolchain, the mod played
+// by the stand-in game, a second mod made from the first, that one removed,
+// and a restart that lists what is left.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/WindowDriver.h"
+#include "res/resource.h"
+#include "support/Registry.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using driver::TarnwickProcess;
+using tarnwick_test::RemoveTree;
+using tarnwick_test::WriteBytes;
+
+// The game, its source beside it as the published installer lays it out,
+// and the toolchain in bin_nt, where compile.bat looks beside a project in
+// the game directory and where setup puts it on PATH.
+const std::string kGame = "C:\\TwJourney";
+const std::string kSource = kGame + "\\source";
+const std::string kBin = kGame + "\\bin_nt";
+const std::string kVcVars = kGame + "\\VC98\\bin\\VCVARS32.bat";
+const std::string kFirst = "c:\\twjourney\\journeymod";
+const std::string kSecond = "c:\\twjourney\\secondmod";
+const char kRoot[] = "Software\\Pellory";
+const char kGameKey[] = "Software\\Id\\Quake III Arena";
+const char kSourceKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source";
+
+const std::string kGLocal =
+    "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n";
+const std::string kBgPublic = "#define\tGAME_VERSION\t\t\"baseq3-1\"\n#define\tCS_GAME_VERSION\t\t20\n";
+const std::string kAutoexec = "@echo off\r\nSET BLASTER=A220 I5 D1\r\n";
+
+// The modules' objects in q3asm order, as the build templates list them.
+struct Module {
+    std::string name;
+    std::vector<std::string> objects;
+};
+const Module kModules[] = {
+    {"ui",
+     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
+      "bg_misc", "bg_lib", "q_math", "q_shared"}},
+    {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
+               "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
+               "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
+               "cg_servercmds", "cg_snapshot",     "cg_view",        "cg_weapons", "bg_slidemove",
+               "bg_pmove",      "bg_lib",          "bg_misc",        "q_math",     "q_shared"}},
+    {"game", {"g_main",   "..\\g_syscalls", "bg_misc",  "bg_lib",    "bg_pmove", "bg_slidemove", "q_math",
+              "q_shared", "ai_dmnet",       "ai_dmq3",  "ai_team",   "ai_main",  "ai_chat",      "ai_cmd",
+              "ai_vcmd",  "g_active",       "g_arenas", "g_bot",     "g_client", "g_cmds",       "g_combat",
+              "g_items",  "g_mem",          "g_misc",   "g_missile", "g_mover",  "g_session",    "g_spawn",
+              "g_svcmds", "g_target",       "g_team",   "g_trigger", "g_utils",  "g_weapon"}},
+};
+
+// The directory that a compiled object's source comes from.
+std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
+    const std::string prefix = object.substr(0, object.find('_'));
+    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Read(const std::string& path) {
+    try {
+        return tarnwick_test::ReadBytes(path);
+    } catch (const std::exception&) {
+        return "<missing>";
+    }
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Here() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    return dir.substr(0, dir.find_last_of('\\'));
+}
+
+void SetText(HKEY root, const char* path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                             nullptr, &key, nullptr));
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+// The command interpreters that a Tarnwick process started for its batches;
+// not the desktop process that Wine may start on its behalf.
+std::vector<DWORD> BatchesOf(DWORD parent) {
+    std::vector<DWORD> batches;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return batches;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, L"cmd.exe") == 0)
+            batches.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return batches;
+}
+
+// The published source in miniature: every file that the build templates'
+// lists name, each including the headers its module would.
+void WriteSource() {
+    for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame", kSource + "\\ui"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    const std::string g = kSource + "\\game\\", cg = kSource + "\\cgame\\", ui = kSource + "\\ui\\";
+    WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
+    WriteBytes(g + "bg_public.h", kBgPublic);
+    WriteBytes(g + "g_local.h", kGLocal);
+    WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
+    WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
+    WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    for (const Module& module : kModules) {
+        const std::string dir = kSource + "\\" + module.name + "\\";
+        const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
+        WriteBytes(dir + prefix + "_syscalls.c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
+        WriteBytes(dir + prefix + "_syscalls.asm", "code\n");
+        for (const std::string& object : module.objects) {
+            if (object[0] == '.') continue;
+            const std::string from = SourceDirectoryOf(module.name, object);
+            std::string text;
+            if (from != module.name)
+                text = "#include \"q_shared.h\"\n";
+            else if (module.name == "game")
+                text = "#include \"g_local.h\"\n";
+            else
+                text = "#include \"" + prefix + "_local.h\"\n";
+            if (object.compare(0, 3, "ai_") == 0) text += "#include \"../../ui/menudef.h\"\n";
+            WriteBytes(kSource + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
+        }
+    }
+    ASSERT_TRUE(CreateDirectoryA(kBin.c_str(), nullptr));
+    for (const char* tool : {"lcc.exe", "q3asm.exe"})
+        ASSERT_TRUE(CopyFileA((Here() + "\\standins\\" + tool).c_str(), (kBin + "\\" + tool).c_str(), FALSE))
+            << tool;
+    ASSERT_TRUE(CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE));
+    CreateDirectoryA((kGame + "\\VC98").c_str(), nullptr);
+    CreateDirectoryA((kGame + "\\VC98\\bin").c_str(), nullptr);
+    WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=C:\\TwJourney\\VC98\r\n");
+}
+
+// The .qvm that the stand-in q3asm writes for a module of `project`: each
+// object with the first line of its .asm, which names the compiled source.
+std::string ExpectedModule(const std::string& project, const Module& module, const std::string& added) {
+    std::string qvm = "; stand-in qvm\r\n";
+    for (const std::string& object : module.objects) {
+        if (object[0] == '.')
+            qvm += object + "\tcode\r\n";
+        else
+            qvm += object + "\t; source " + project + "\\" + SourceDirectoryOf(module.name, object) + "\\" +
+                   object + ".c\r\n";
+    }
+    if (!added.empty()) qvm += added + "\t; source " + project + "\\game\\" + added + ".c\r\n";
+    return Lower(qvm);
+}
+
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CleanUp();
+        WriteSource();
+        WriteBytes("C:\\Autoexec.bat", kAutoexec);
+        SetText(HKEY_LOCAL_MACHINE, kGameKey, "INSTALLPATH", kGame);
+        SetText(HKEY_LOCAL_MACHINE, kSourceKey, "UninstallString", kGame + "\\Uninstall.exe");
+    }
+
+    void TearDown() override {
+        EndBatches();
+        if (app.Running()) {
+            PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+            app.WaitForExit(10000);
+        }
+        CleanUp();
+    }
+
+    void CleanUp() {
+        driver::ForgetRegistry();
+        tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kGameKey);
+        tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSourceKey);
+        RemoveTree(kGame);
+        DeleteFileA("C:\\Autoexec.bat");
+        DeleteFileA("C:\\Autoexec.cps");
+    }
+
+    // Ends the batches this run of Tarnwick started that still wait at their
+    // closing pause for a key of their console.
+    void EndBatches() {
+        if (!app.pid()) return;
+        for (DWORD id : BatchesOf(app.pid())) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+            if (!process) continue;
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 10000);
+            CloseHandle(process);
+        }
+    }
+
+    // Answers the next message box with OK after checking its text.
+    void Acknowledge(const std::string& text) {
+        const driver::MessageBoxSeen box = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, box.hwnd) << "no box: " << text;
+        EXPECT_EQ(text, box.text);
+        EXPECT_EQ("Tarnwick", box.caption);
+        driver::Click(box.hwnd, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    }
+
+    // A message sent to the main window is handled only once the command's
+    // handler has returned.
+    void WaitForCommandEnd() {
+        DWORD_PTR result = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(app.main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result));
+    }
+
+    void Select(int line) {
+        list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    }
+
+    // New Mod from the selected line into `typed`, answering Yes to making
+    // the directory, and with no report after it.
+    void NewMod(int from, const std::string& name, const std::string& typed, const std::string& made) {
+        Select(from);
+        driver::Click(app.main(), IDC_NEW_MOD);
+        HWND dialog = app.WaitForWindow("Create New Mod");
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(dialog, IDC_ALTER_VERSION), BM_GETCHECK, 0, 0));
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), typed.c_str());
+        driver::Click(dialog, IDC_CREATE_OK);
+        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+        const driver::MessageBoxSeen question = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, question.hwnd);
+        EXPECT_EQ("Directory " + made + " does not exist. Create?", question.text);
+        driver::Click(question.hwnd, IDYES);
+        ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
+        WaitForCommandEnd();
+        const driver::MessageBoxSeen report = app.WaitForMessageBox(500);
+        EXPECT_EQ(nullptr, report.hwnd) << report.text;
+    }
+
+    // The list's lines, each with the project number it stands for.
+    static std::vector<std::string> Lines(const TarnwickProcess& process) {
+        HWND box = GetDlgItem(process.main(), IDC_PROJECT_LIST);
+        std::vector<std::string> lines;
+        for (int i = 0; i < driver::ListCount(box); ++i)
+            lines.push_back(driver::ListText(box, i) + " #" +
+                            std::to_string(SendMessageW(box, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+        return lines;
+    }
+    std::vector<std::string> Lines() const { return Lines(app); }
+
+    TarnwickProcess app;
+    HWND list = nullptr;
+};
+
+TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
+    const std::string templates = Here() + "\\templates";
+    ASSERT_TRUE(app.Start(templates));
+
+    // First run: setup found the game and its source where their installers
+    // registered them, and no warning comes before its first page.
+    HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page1);
+    EXPECT_EQ(kGame, driver::Text(GetDlgItem(page1, IDC_GAME_DIR)));
+    EXPECT_EQ(kSource, driver::Text(GetDlgItem(page1, IDC_SOURCE_DIR)));
+    driver::Click(page1, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page1));
+    HWND page2 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page2);
+    SetWindowTextA(GetDlgItem(page2, IDC_VCVARS_PATH), kVcVars.c_str());
+    driver::Click(page2, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page2));
+    Acknowledge(
+        "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps");
+    Acknowledge("Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
+
+    list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    for (int i = 0; i < 100 && driver::ListCount(list) < 1; ++i) driver::Sleep(50);
+    EXPECT_EQ(std::vector<std::string>{"Quake III Original Source #1"}, Lines());
+    EXPECT_EQ(kGame, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, kRoot, "GameDir"));
+    EXPECT_EQ(kSource, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, kRoot, "SourceDir"));
+    EXPECT_EQ(kSource,
+              driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 1", "SourceDir"));
+    EXPECT_EQ(kAutoexec, Read("C:\\Autoexec.cps"));
+    EXPECT_EQ(kAutoexec + "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";" + kBin + "\r\n\r\n" + kGame +
+                  "\\VC98\\bin\\vcvars32.bat",
+              Read("C:\\Autoexec.bat"));
+    for (const char* name :
+         {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat", "compile.bat"})
+        EXPECT_EQ(Read(templates + "\\" + name), Read(kSource + "\\" + name)) << name;
+
+    // New Mod with the stamp, from the source.
+    NewMod(0, "Journey Mod", "C:/TwJourney/JourneyMod", kFirst);
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines());
+    const std::string first = std::string(kRoot) + "\\Project 2";
+    EXPECT_EQ(kFirst, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "SourceDir"));
+    EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ParentProj"));
+    EXPECT_EQ("Journey Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ProjName"));
+    EXPECT_EQ("quake3 +set fs_game journeymod", Read(kGame + "\\journeymod.bat"));
+    EXPECT_EQ("#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION \"journeymod\"\n",
+              Read(kFirst + "\\game\\g_local.h"));
+    EXPECT_EQ("#define\tGAME_VERSION\t\t\"journeymod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
+              Read(kFirst + "\\game\\bg_public.h"));
+    EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
+    EXPECT_EQ(kBgPublic, Read(kFirst + "\\game\\bg_public.bak"));
+    EXPECT_EQ(kGLocal, Read(kSource + "\\game\\g_local.h"));
+    for (const Module& module : kModules)
+        EXPECT_EQ(0u, Read(kFirst + "\\" + module.name + "\\" + module.name + ".q3asm")
+                          .find("-o \\TwJourney\\journeymod\\vm\\" + module.name + "\r\n"))
+            << module.name;
+
+    // Add File: a new command of the mod's own goes into game.
+    WriteBytes(kFirst + "\\game\\g_journey.c", "#include \"g_local.h\"\nint g_journey;\n");
+    Select(1);
+    driver::Click(app.main(), IDC_ADD_FILE);
+    HWND add = app.WaitForWindow("Add File to Project");
+    ASSERT_NE(nullptr, add);
+    SetWindowTextA(GetDlgItem(add, IDC_FILE_PATH), (kFirst + "\\game\\g_journey.c").c_str());
+    SendMessageA(GetDlgItem(add, IDC_SUB_GAME), BM_SETCHECK, BST_CHECKED, 0);
+    driver::Click(add, IDC_ADD_FILE_OK);
+    ASSERT_TRUE(driver::WaitUntilGone(add));
+    WaitForCommandEnd();
+    EXPECT_TRUE(EndsWith(Read(kFirst + "\\game.dat"),
+                         "call ..\\compile ../g_journey.c\r\n@if errorlevel 1 goto quit\r\n"));
+    EXPECT_TRUE(EndsWith(Read(kFirst + "\\buildgame.dat"), "g_weapon\r\ng_journey\r\n"));
+    EXPECT_TRUE(EndsWith(Read(kFirst + "\\game\\game.q3asm"), "g_weapon\r\ng_journey\r\n"));
+    EXPECT_EQ(Read(kFirst + "\\game.dat") + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..",
+              Read(kFirst + "\\game\\game.bat"));
+    EXPECT_EQ(Read(kSource + "\\cgame.dat"), Read(kFirst + "\\cgame.dat"));
+
+    // Compile QVM: compile.bat in a console builds every module into the
+    // mod's vm directory, the server module also under the engine's name.
+    const std::string vm = kFirst + "\\vm\\";
+    Select(1);
+    driver::Click(app.main(), IDC_COMPILE_QVM);
+    // Guards against a build that never ends; never a speed goal.
+    for (int i = 0;
+         i < 3000 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm")); ++i)
+        driver::Sleep(100);
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
+    const std::string added[] = {"", "", "g_journey"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ExpectedModule(kFirst, kModules[i], added[i]), Lower(Read(vm + kModules[i].name + ".qvm")))
+            << kModules[i].name;
+    EXPECT_EQ(Read(vm + "game.qvm"), Read(vm + "qagame.qvm"));
+    EndBatches();
+
+    // Play Mod: the launcher starts the game in its directory with the mod.
+    Select(1);
+    driver::Click(app.main(), IDC_PLAY_MOD);
+    std::string log;
+    for (int i = 0; i < 600 && log.find('\n') == std::string::npos; ++i) {
+        driver::Sleep(100);
+        log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
+    }
+    EXPECT_EQ("+set fs_game journeymod\n" + kGame + "\n", log);
+
+    // A second mod made from the first, after the modder has changed the
+    // first one's header: the stamp works on that header as it is now, not
+    // on the backup of the source's header that the first mod brings along.
+    const std::string edited = Read(kFirst + "\\game\\g_local.h") + "#define\tJOURNEY_RULES\t1\n";
+    WriteBytes(kFirst + "\\game\\g_local.h", edited);
+    const std::string firstBgPublic = Read(kFirst + "\\game\\bg_public.h");
+    NewMod(1, "Second Mod", "C:\\TwJourney\\SecondMod", kSecond);
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2", "Second Mod #3"}),
+              Lines());
+    const std::string second = std::string(kRoot) + "\\Project 3";
+    EXPECT_EQ(kSecond, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "SourceDir"));
+    EXPECT_EQ("2", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ParentProj"));
+    EXPECT_EQ("Second Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ProjName"));
+    EXPECT_EQ(
+        "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION \"secondmod\"\n"
+        "#define\tJOURNEY_RULES\t1\n",
+        Read(kSecond + "\\game\\g_local.h"));
+    EXPECT_EQ("#define\tGAME_VERSION\t\t\"secondmod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
+              Read(kSecond + "\\game\\bg_public.h"));
+    EXPECT_EQ(edited, Read(kSecond + "\\game\\g_local.bak"));
+    EXPECT_EQ(firstBgPublic, Read(kSecond + "\\game\\bg_public.bak"));
+    EXPECT_EQ(edited, Read(kFirst + "\\game\\g_local.h"));  // the parent is as it was
+    EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
+    EXPECT_EQ("#include \"g_local.h\"\nint g_journey;\n", Read(kSecond + "\\game\\g_journey.c"));
+    const std::string q3asm = Read(kSecond + "\\game\\game.q3asm");
+    EXPECT_EQ(0u, q3asm.find("-o \\TwJourney\\secondmod\\vm\\game\r\ng_main\r\n")) << q3asm;
+    EXPECT_TRUE(EndsWith(q3asm, "g_weapon\r\ng_journey\r\n")) << q3asm;
+    EXPECT_EQ("quake3 +set fs_game secondmod", Read(kGame + "\\secondmod.bat"));
+
+    // Remove Mod of the second: it leaves the list and the registry, its
+    // files stay for the user to delete.
+    Select(2);
+    driver::Click(app.main(), IDC_REMOVE_MOD);
+    Acknowledge("Project code must be removed manually. Delete directory " + kSecond);
+    for (int i = 0; i < 100 && driver::ListCount(list) != 2; ++i) driver::Sleep(50);
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines());
+    EXPECT_EQ("<missing>", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "SourceDir"));
+    EXPECT_TRUE(Exists(kSecond + "\\game\\g_local.h"));
+
+    // Esc ends the program; started again it goes straight to the list.
+    EndBatches();
+    driver::PostKey(app.Focus(), VK_ESCAPE);
+    ASSERT_TRUE(app.WaitForExit(10000));
+    const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
+    TarnwickProcess again;
+    ASSERT_TRUE(again.Start(templates));
+    const driver::MessageBoxSeen page = again.WaitForMessageBox(1500);
+    EXPECT_EQ(nullptr, page.hwnd) << page.caption << ": " << page.text;
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines(again));
+    EXPECT_EQ(stored, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
+    PostMessageA(again.main(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(again.WaitForExit(10000));
+}
+
+}  // namespace
