@@ -206,9 +206,9 @@ Figures Measure(const std::string& path, int count, int rounds, bench::BenchPers
 
 void PrintRatio(int count, const Figures& f) {
     printf("listing %d projects vs bare registry reads: %.2f (program %.1f ms, bare %.1f ms, median of %zu; "
-           "round ratios %.2f-%.2f)\n",
+           "ratio within a round: median %.2f, quartiles %.2f-%.2f)\n",
            count, Median(f.program) / Median(f.bare), Median(f.program) * 1e3, Median(f.bare) * 1e3,
-           f.program.size(), Quartile(f.ratios, 1), Quartile(f.ratios, 3));
+           f.program.size(), Median(f.ratios), Quartile(f.ratios, 1), Quartile(f.ratios, 3));
 }
 
 void PrintParts(int count, const Figures& f) {
@@ -234,12 +234,13 @@ int main(int argc, char** argv) {
     }
 
     // The two sizes take turns too, a few rounds at a time, so that a busy
-    // spell of the machine falls on both.
+    // spell of the machine falls on both. The small list, a tenth of the
+    // time, gets three times the rounds.
     Figures smallFigures, largeFigures;
     const int step = 3;
     for (int done = 0; done < rounds; done += step) {
         const int now = std::min(step, rounds - done);
-        const Figures s = Measure(smallKey, small, now, person), l = Measure(largeKey, large, now, person);
+        const Figures s = Measure(smallKey, small, 3 * now, person), l = Measure(largeKey, large, now, person);
         for (auto pair : {std::make_pair(&smallFigures, &s), std::make_pair(&largeFigures, &l)}) {
             Figures& into = *pair.first;
             const Figures& from = *pair.second;
