@@ -154,4 +154,36 @@ TEST_F(Startup, ARootKeyThatCannotBeOpenedIsOneMessageAndAnEmptyList) {
     EXPECT_EQ("", dlg.m_strGameDir);
 }
 
+// A root key whose access list lets nobody in: where the registry enforces
+// that, start-up says its one message and lists nothing.
+TEST_F(Startup, ARootKeyWithoutRightsIsOneMessageAndAnEmptyList) {
+    ACL empty;
+    InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    SECURITY_DESCRIPTOR locked;
+    InitializeSecurityDescriptor(&locked, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&locked, TRUE, &empty, FALSE);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(g_hAppKey, DACL_SECURITY_INFORMATION, &locked));
+    RegCloseKey(g_hAppKey);
+    g_hAppKey = nullptr;
+    HKEY probe;
+    const LONG denied = RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0,
+                                      KEY_ALL_ACCESS | kRegistryView, &probe);
+    if (denied == ERROR_SUCCESS) {
+        RegCloseKey(probe);
+        GTEST_SKIP() << "this registry does not enforce access lists";
+    }
+    person.ExpectMessage("Unknown error in startup. Application may be unstable.");
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ(nullptr, g_hAppKey);
+    EXPECT_TRUE(Lines().empty());
+    // Let the owner back in, so that the key can be removed.
+    HKEY owner;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, WRITE_DAC | kRegistryView, &owner) ==
+        ERROR_SUCCESS) {
+        SetSecurityDescriptorDacl(&locked, TRUE, nullptr, FALSE);
+        RegSetKeySecurity(owner, DACL_SECURITY_INFORMATION, &locked);
+        RegCloseKey(owner);
+    }
+}
+
 }  // namespace
