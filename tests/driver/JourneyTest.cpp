@@ -18,9 +18,14 @@
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/Registry.h"
+#include "support/MiniSource.h"
 #include "support/TempDir.h"
 
 namespace {
+
+using tarnwick_test::kModules;
+using tarnwick_test::Module;
+using tarnwick_test::SourceDirectoryOf;
 
 using driver::TarnwickProcess;
 using tarnwick_test::RemoveTree;
@@ -44,33 +49,6 @@ const std::string kGLocal =
     "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n";
 const std::string kBgPublic = "#define\tGAME_VERSION\t\t\"baseq3-1\"\n#define\tCS_GAME_VERSION\t\t20\n";
 const std::string kAutoexec = "@echo off\r\nSET BLASTER=A220 I5 D1\r\n";
-
-// The modules' objects in q3asm order, as the build templates list them.
-struct Module {
-    std::string name;
-    std::vector<std::string> objects;
-};
-const Module kModules[] = {
-    {"ui",
-     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
-      "bg_misc", "bg_lib", "q_math", "q_shared"}},
-    {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
-               "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
-               "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
-               "cg_servercmds", "cg_snapshot",     "cg_view",        "cg_weapons", "bg_slidemove",
-               "bg_pmove",      "bg_lib",          "bg_misc",        "q_math",     "q_shared"}},
-    {"game", {"g_main",   "..\\g_syscalls", "bg_misc",  "bg_lib",    "bg_pmove", "bg_slidemove", "q_math",
-              "q_shared", "ai_dmnet",       "ai_dmq3",  "ai_team",   "ai_main",  "ai_chat",      "ai_cmd",
-              "ai_vcmd",  "g_active",       "g_arenas", "g_bot",     "g_client", "g_cmds",       "g_combat",
-              "g_items",  "g_mem",          "g_misc",   "g_missile", "g_mover",  "g_session",    "g_spawn",
-              "g_svcmds", "g_target",       "g_team",   "g_trigger", "g_utils",  "g_weapon"}},
-};
-
-// The directory that a compiled object's source comes from.
-std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
-    const std::string prefix = object.substr(0, object.find('_'));
-    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
-}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -130,32 +108,7 @@ std::vector<DWORD> BatchesOf(DWORD parent) {
 void WriteSource() {
     for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame", kSource + "\\ui"})
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
-    const std::string g = kSource + "\\game\\", cg = kSource + "\\cgame\\", ui = kSource + "\\ui\\";
-    WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
-    WriteBytes(g + "bg_public.h", kBgPublic);
-    WriteBytes(g + "g_local.h", kGLocal);
-    WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
-    WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
-    WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
-    for (const Module& module : kModules) {
-        const std::string dir = kSource + "\\" + module.name + "\\";
-        const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
-        WriteBytes(dir + prefix + "_syscalls.c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
-        WriteBytes(dir + prefix + "_syscalls.asm", "code\n");
-        for (const std::string& object : module.objects) {
-            if (object[0] == '.') continue;
-            const std::string from = SourceDirectoryOf(module.name, object);
-            std::string text;
-            if (from != module.name)
-                text = "#include \"q_shared.h\"\n";
-            else if (module.name == "game")
-                text = "#include \"g_local.h\"\n";
-            else
-                text = "#include \"" + prefix + "_local.h\"\n";
-            if (object.compare(0, 3, "ai_") == 0) text += "#include \"../../ui/menudef.h\"\n";
-            WriteBytes(kSource + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
-        }
-    }
+    tarnwick_test::WriteMiniSource(kSource, kGLocal, kBgPublic);
     ASSERT_TRUE(CreateDirectoryA(kBin.c_str(), nullptr));
     for (const char* tool : {"lcc.exe", "q3asm.exe"})
         ASSERT_TRUE(CopyFileA((Here() + "\\standins\\" + tool).c_str(), (kBin + "\\" + tool).c_str(), FALSE))

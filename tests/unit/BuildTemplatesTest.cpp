@@ -16,35 +16,19 @@
 #include "framework/Strings.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
+#include "support/MiniSource.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using tarnwick_test::kModules;
 using tarnwick_test::ModalRun;
+using tarnwick_test::Module;
+using tarnwick_test::SourceDirectoryOf;
+using tarnwick_test::WriteMiniSource;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
-
-// The modules' objects in q3asm order, as the published source has them.
-struct Module {
-    std::string name;
-    std::vector<std::string> objects;
-};
-const Module kModules[] = {
-    {"ui",
-     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
-      "bg_misc", "bg_lib", "q_math", "q_shared"}},
-    {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
-               "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
-               "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
-               "cg_servercmds", "cg_snapshot",     "cg_view",        "cg_weapons", "bg_slidemove",
-               "bg_pmove",      "bg_lib",          "bg_misc",        "q_math",     "q_shared"}},
-    {"game", {"g_main",   "..\\g_syscalls", "bg_misc",  "bg_lib",    "bg_pmove", "bg_slidemove", "q_math",
-              "q_shared", "ai_dmnet",       "ai_dmq3",  "ai_team",   "ai_main",  "ai_chat",      "ai_cmd",
-              "ai_vcmd",  "g_active",       "g_arenas", "g_bot",     "g_client", "g_cmds",       "g_combat",
-              "g_items",  "g_mem",          "g_misc",   "g_missile", "g_mover",  "g_session",    "g_spawn",
-              "g_svcmds", "g_target",       "g_team",   "g_trigger", "g_utils",  "g_weapon"}},
-};
 
 const char kFailMarker[] = "#error STANDIN_FAIL\n";
 
@@ -54,12 +38,6 @@ int ModuleCompiles() {
     for (const Module& module : kModules)
         for (const std::string& object : module.objects) n += object[0] != '.';
     return n;
-}
-
-// The directory that a compiled object's source comes from.
-std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
-    const std::string prefix = object.substr(0, object.find('_'));
-    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
 }
 
 std::string ProgramDirectory() {
@@ -162,36 +140,9 @@ protected:
     }
 
     void WriteSource() {
-        const std::string g = source + "\\game\\", cg = source + "\\cgame\\", ui = source + "\\ui\\";
-        WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
-        WriteBytes(g + "bg_public.h", "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
-        WriteBytes(g + "g_local.h",
-                   "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n");
-        WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
-        WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
-        // Only in the project's own ui directory: the server's bots find it
-        // through the include path, not beside the project.
-        WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
-        for (const Module& module : kModules) {
-            const std::string dir = source + "\\" + module.name + "\\";
-            const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
-            // The native system calls stop a VM build; the stubs stand in.
-            WriteBytes(dir + prefix + "_syscalls.c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
-            WriteBytes(dir + prefix + "_syscalls.asm", "code\n");
-            for (const std::string& object : module.objects) {
-                if (object[0] == '.') continue;
-                const std::string from = SourceDirectoryOf(module.name, object);
-                std::string text;
-                if (from != module.name)
-                    text = "#include \"q_shared.h\"\n";
-                else if (module.name == "game")
-                    text = "#include \"g_local.h\"\n";
-                else
-                    text = "#include \"" + prefix + "_local.h\"\n";
-                if (object.compare(0, 3, "ai_") == 0) text += "#include \"../../ui/menudef.h\"\n";
-                WriteBytes(source + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
-            }
-        }
+        WriteMiniSource(source,
+                        "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n",
+                        "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
     }
 
     static void InstallToolchain(const std::string& directory) {

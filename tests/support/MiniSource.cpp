@@ -1,0 +1,60 @@
+#include "support/MiniSource.h"
+
+#include "support/TempDir.h"
+
+namespace tarnwick_test {
+
+const std::vector<Module> kModules = {
+    {"ui",
+     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo", "bg_misc",
+      "bg_lib", "q_math", "q_shared"}},
+    {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
+               "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
+               "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
+               "cg_servercmds", "cg_snapshot",     "cg_view",        "cg_weapons", "bg_slidemove",
+               "bg_pmove",      "bg_lib",          "bg_misc",        "q_math",     "q_shared"}},
+    {"game", {"g_main",   "..\\g_syscalls", "bg_misc",  "bg_lib",    "bg_pmove", "bg_slidemove", "q_math",
+              "q_shared", "ai_dmnet",       "ai_dmq3",  "ai_team",   "ai_main",  "ai_chat",      "ai_cmd",
+              "ai_vcmd",  "g_active",       "g_arenas", "g_bot",     "g_client", "g_cmds",       "g_combat",
+              "g_items",  "g_mem",          "g_misc",   "g_missile", "g_mover",  "g_session",    "g_spawn",
+              "g_svcmds", "g_target",       "g_team",   "g_trigger", "g_utils",  "g_weapon"}},
+};
+
+std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
+    const std::string prefix = object.substr(0, object.find('_'));
+    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
+}
+
+void WriteMiniSource(const std::string& source, const std::string& gLocal, const std::string& bgPublic) {
+    const std::string g = source + "\\game\\", cg = source + "\\cgame\\", ui = source + "\\ui\\";
+    WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
+    WriteBytes(g + "bg_public.h", bgPublic);
+    WriteBytes(g + "g_local.h", gLocal);
+    WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
+    WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
+    // Only in the project's own ui directory: the server's bots find it
+    // through the include path, not beside the project.
+    WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    for (const Module& module : kModules) {
+        const std::string dir = source + "\\" + module.name + "\\";
+        const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
+        // The native system calls stop a VM build; the stubs stand in.
+        WriteBytes(dir + prefix + "_syscalls.c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
+        WriteBytes(dir + prefix + "_syscalls.asm", "code\n");
+        for (const std::string& object : module.objects) {
+            if (object[0] == '.') continue;
+            const std::string from = SourceDirectoryOf(module.name, object);
+            std::string text;
+            if (from != module.name)
+                text = "#include \"q_shared.h\"\n";
+            else if (module.name == "game")
+                text = "#include \"g_local.h\"\n";
+            else
+                text = "#include \"" + prefix + "_local.h\"\n";
+            if (object.compare(0, 3, "ai_") == 0) text += "#include \"../../ui/menudef.h\"\n";
+            WriteBytes(source + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
+        }
+    }
+}
+
+}  // namespace tarnwick_test
