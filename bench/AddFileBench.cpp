@@ -41,7 +41,6 @@ using tarnwick_test::WriteBytes;
 
 namespace {
 
-const char kBenchKey[] = "Software\\PelloryBench";
 const int kObjects = 5000;
 const char* const kSubprojects[] = {"ui", "cgame", "game"};
 
@@ -174,21 +173,7 @@ int main(int argc, char** argv) {
     // The main dialog, with a registry root key of the bench's own holding
     // the source as project 1 and the mod as project 2.
     CTarnwickDlg dlg;
-    dlg.m_strRootKeyPath = std::string(kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
-    tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    if (!dlg.CreateModal(nullptr)) {
-        fprintf(stderr, "could not create the main dialog\n");
-        return 1;
-    }
-    MSG msg;
-    while (PeekMessageA(&msg, dlg.GetSafeHwnd(), UM_STARTUP, UM_STARTUP, PM_REMOVE)) {
-    }
-    fw::SetMainWindow(&dlg);
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
-                        KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr) != ERROR_SUCCESS) {
-        fprintf(stderr, "could not open the bench's registry key\n");
-        return 1;
-    }
+    if (!bench::OpenBenchDialog(dlg)) return 1;
     dlg.m_strGameDir = game;
     dlg.m_strSourceDir = source;
     dlg.AddProject(source, "Quake III Original Source", 0);
@@ -275,7 +260,7 @@ int main(int argc, char** argv) {
     g_hAppKey = nullptr;
     dlg.DestroyWindow();
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
     tarnwick_test::RemoveTree(base);
 
     for (const std::string& u : person.unexpected) fprintf(stderr, "unexpected: %s\n", u.c_str());

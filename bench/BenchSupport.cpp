@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "framework/App.h"
 #include "framework/Dialog.h"
 #include "res/resource.h"
+#include "support/Registry.h"
 #include "support/TempDir.h"
 
 namespace bench {
@@ -206,6 +208,27 @@ void PumpMessages() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+const char kBenchKey[] = "Software\\PelloryBench";
+
+bool OpenBenchDialog(CTarnwickDlg& dlg) {
+    dlg.m_strRootKeyPath = std::string(kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
+    tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
+    if (!dlg.CreateModal(nullptr)) {
+        fprintf(stderr, "could not create the main dialog\n");
+        return false;
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, dlg.GetSafeHwnd(), UM_STARTUP, UM_STARTUP, PM_REMOVE)) {
+    }
+    fw::SetMainWindow(&dlg);
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr) != ERROR_SUCCESS) {
+        fprintf(stderr, "could not open the bench's registry key\n");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace bench

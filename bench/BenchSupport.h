@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/TarnwickDlg.h"
 #include "framework/Interaction.h"
 
 namespace bench {
+
+// The benches' registry keys live below this one, a key per run.
+extern const char kBenchKey[];
+
+// The main dialog of a bench: its window made, the start-up message taken
+// out of its queue (the bench runs what it measures itself), the main
+// window, and a fresh root key of the run's own open as the program's.
+bool OpenBenchDialog(CTarnwickDlg& dlg);
 
 // Seconds from the performance counter.
 double Now();

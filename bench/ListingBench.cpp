@@ -28,7 +28,6 @@ using bench::Quartile;
 
 namespace {
 
-const char kBenchKey[] = "Software\\PelloryBench";
 
 void SetText(HKEY key, const char* name, const std::string& text) {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
@@ -111,7 +110,7 @@ ProgramRound RunProgram(const std::string& path, bench::BenchPerson& person) {
 // painted; no registry.
 double FillListOnly(int count, bench::BenchPerson& person) {
     CTarnwickDlg dlg;
-    if (!OpenDialog(dlg, std::string(kBenchKey) + "\\unused")) {
+    if (!OpenDialog(dlg, std::string(bench::kBenchKey) + "\\unused")) {
         person.unexpected.push_back("could not create the main dialog");
         return 0;
     }
@@ -223,7 +222,7 @@ void PrintParts(int count, const Figures& f) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int small = 1000, large = 10000;
-    const std::string own = std::string(kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
+    const std::string own = std::string(bench::kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
     const std::string smallKey = own + "\\" + std::to_string(small), largeKey = own + "\\" + std::to_string(large);
 
     bench::BenchPerson person;
@@ -255,7 +254,7 @@ int main(int argc, char** argv) {
 
     fw::SetInteraction(nullptr);
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, own);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
 
     for (const std::string& u : person.unexpected) fprintf(stderr, "unexpected: %s\n", u.c_str());
     if (!person.unexpected.empty()) return 1;

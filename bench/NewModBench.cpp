@@ -38,7 +38,6 @@ using tarnwick_test::RemoveTree;
 
 namespace {
 
-const char kBenchKey[] = "Software\\PelloryBench";
 
 // The baseline: the same directories and files, nothing else.
 bool BareCopy(const std::string& from, const std::string& to, const Tree& tree) {
@@ -67,21 +66,7 @@ int main(int argc, char** argv) {
 
     // The main dialog, with a registry root key of the bench's own.
     CTarnwickDlg dlg;
-    dlg.m_strRootKeyPath = std::string(kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    if (!dlg.CreateModal(nullptr)) {
-        fprintf(stderr, "could not create the main dialog\n");
-        return 1;
-    }
-    MSG msg;
-    while (PeekMessageA(&msg, dlg.GetSafeHwnd(), UM_STARTUP, UM_STARTUP, PM_REMOVE)) {
-    }
-    fw::SetMainWindow(&dlg);
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
-                        KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr) != ERROR_SUCCESS) {
-        fprintf(stderr, "could not open the bench's registry key\n");
-        return 1;
-    }
+    if (!bench::OpenBenchDialog(dlg)) return 1;
     dlg.m_strGameDir = game;
     dlg.m_strSourceDir = source;
     dlg.AddProject(source, "Quake III Original Source", 0);
@@ -193,7 +178,7 @@ int main(int argc, char** argv) {
     g_hAppKey = nullptr;
     dlg.DestroyWindow();
     DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
     RemoveTree(base);
 
     if (projects != 2 * rounds + 3)
