@@ -81,13 +81,7 @@ protected:
 
 TEST_F(Commands, AddFileThenRemoveModThroughTheWindow) {
     SelectMod();
-    driver::Click(app.main(), IDC_ADD_FILE);
-    HWND add = app.WaitForWindow("Add File to Project");
-    ASSERT_NE(nullptr, add);
-    SetWindowTextA(GetDlgItem(add, IDC_FILE_PATH), (kMod + "\\game\\newfile.c").c_str());
-    SendMessageA(GetDlgItem(add, IDC_SUB_GAME), BM_SETCHECK, BST_CHECKED, 0);
-    driver::Click(add, IDC_ADD_FILE_OK);
-    ASSERT_TRUE(driver::WaitUntilGone(add));
+    ASSERT_TRUE(app.AddFileThroughDialog(kMod + "\\game\\newfile.c", true));
     for (int i = 0; i < 100 && Read(kMod + "\\game\\game.bat").empty(); ++i) driver::Sleep(50);
 
     EXPECT_EQ("@rem game\r\ncall ..\\compile ../newfile.c\r\n@if errorlevel 1 goto quit\r\n",

@@ -201,14 +201,9 @@ protected:
     // the directory, and with no report after it.
     void NewMod(int from, const std::string& name, const std::string& typed, const std::string& made) {
         Select(from);
-        driver::Click(app.main(), IDC_NEW_MOD);
-        HWND dialog = app.WaitForWindow("Create New Mod");
-        ASSERT_NE(nullptr, dialog);
-        EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(dialog, IDC_ALTER_VERSION), BM_GETCHECK, 0, 0));
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), typed.c_str());
-        driver::Click(dialog, IDC_CREATE_OK);
-        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+        bool ticked = false;
+        ASSERT_TRUE(app.NewModThroughDialog(name, typed, true, &ticked));
+        EXPECT_TRUE(ticked);
         const driver::MessageBoxSeen question = app.WaitForMessageBox();
         ASSERT_NE(nullptr, question.hwnd);
         EXPECT_EQ("Directory " + made + " does not exist. Create?", question.text);
@@ -293,13 +288,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // Add File: a new command of the mod's own goes into game.
     WriteBytes(kFirst + "\\game\\g_journey.c", "#include \"g_local.h\"\nint g_journey;\n");
     Select(1);
-    driver::Click(app.main(), IDC_ADD_FILE);
-    HWND add = app.WaitForWindow("Add File to Project");
-    ASSERT_NE(nullptr, add);
-    SetWindowTextA(GetDlgItem(add, IDC_FILE_PATH), (kFirst + "\\game\\g_journey.c").c_str());
-    SendMessageA(GetDlgItem(add, IDC_SUB_GAME), BM_SETCHECK, BST_CHECKED, 0);
-    driver::Click(add, IDC_ADD_FILE_OK);
-    ASSERT_TRUE(driver::WaitUntilGone(add));
+    ASSERT_TRUE(app.AddFileThroughDialog(kFirst + "\\game\\g_journey.c", true));
     WaitForCommandEnd();
     EXPECT_TRUE(EndsWith(Read(kFirst + "\\game.dat"),
                          "call ..\\compile ../g_journey.c\r\n@if errorlevel 1 goto quit\r\n"));

@@ -72,18 +72,11 @@ protected:
         RemoveTree(kGame);
     }
 
-    // Opens Create New Mod from the New Mod button, fills it and presses OK;
-    // waits until it has gone.
+    // New Mod through its dialog, which must come with its stamp box ticked.
     void CreateThrough(const std::string& directory, const std::string& name) {
-        driver::Click(app.main(), IDC_NEW_MOD);
-        HWND dialog = app.WaitForWindow("Create New Mod");
-        ASSERT_NE(nullptr, dialog);
-        // The box comes ticked.
-        EXPECT_EQ(BST_CHECKED, SendMessageA(GetDlgItem(dialog, IDC_ALTER_VERSION), BM_GETCHECK, 0, 0));
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
-        driver::Click(dialog, IDC_CREATE_OK);
-        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+        bool ticked = false;
+        ASSERT_TRUE(app.NewModThroughDialog(name, directory, true, &ticked));
+        EXPECT_TRUE(ticked);
     }
 
     // Waits until the command has run to its end: a message sent to the

@@ -205,15 +205,9 @@ protected:
     // or to its end when there is none.
     driver::MessageBoxSeen NewModFromProjectOne(const std::string& directory, const std::string& name) {
         SendMessageW(list, LB_SETCURSEL, 0, 0);
-        driver::Click(app->main(), IDC_NEW_MOD);
-        HWND dialog = app->WaitForWindow("Create New Mod");
-        EXPECT_NE(nullptr, dialog);
-        if (!dialog) return {};
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
-        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
-        SendMessageA(GetDlgItem(dialog, IDC_ALTER_VERSION), BM_SETCHECK, BST_UNCHECKED, 0);
-        driver::Click(dialog, IDC_CREATE_OK);
-        EXPECT_TRUE(driver::WaitUntilGone(dialog));
+        const bool through = app->NewModThroughDialog(name, directory, false);
+        EXPECT_TRUE(through);
+        if (!through) return {};
 
         const driver::MessageBoxSeen question = app->WaitForMessageBox();
         EXPECT_NE(nullptr, question.hwnd);

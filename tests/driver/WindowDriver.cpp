@@ -1,5 +1,6 @@
 #include "driver/WindowDriver.h"
 
+#include "res/resource.h"
 #include "support/Registry.h"
 
 #include <algorithm>
@@ -210,6 +211,32 @@ MessageBoxSeen TarnwickProcess::WaitForMessageBox(DWORD timeoutMs) {
         seen.icon = IdentifyIcon(seen.hwnd);
     }
     return seen;
+}
+
+bool TarnwickProcess::NewModThroughDialog(const std::string& name, const std::string& directory, bool stamp,
+                                          bool* cameTicked) {
+    Click(m_main, IDC_NEW_MOD);
+    HWND dialog = WaitForWindow("Create New Mod");
+    if (!dialog) return false;
+    HWND box = GetDlgItem(dialog, IDC_ALTER_VERSION);
+    if (cameTicked) *cameTicked = SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
+    SendMessageA(box, BM_SETCHECK, stamp ? BST_CHECKED : BST_UNCHECKED, 0);
+    Click(dialog, IDC_CREATE_OK);
+    return WaitUntilGone(dialog);
+}
+
+bool TarnwickProcess::AddFileThroughDialog(const std::string& path, bool game, bool cgame, bool ui) {
+    Click(m_main, IDC_ADD_FILE);
+    HWND dialog = WaitForWindow("Add File to Project");
+    if (!dialog) return false;
+    SetWindowTextA(GetDlgItem(dialog, IDC_FILE_PATH), path.c_str());
+    const std::pair<int, bool> boxes[] = {{IDC_SUB_GAME, game}, {IDC_SUB_CGAME, cgame}, {IDC_SUB_UI, ui}};
+    for (const auto& b : boxes)
+        SendMessageA(GetDlgItem(dialog, b.first), BM_SETCHECK, b.second ? BST_CHECKED : BST_UNCHECKED, 0);
+    Click(dialog, IDC_ADD_FILE_OK);
+    return WaitUntilGone(dialog);
 }
 
 HWND TarnwickProcess::Focus() const {

@@ -39,6 +39,17 @@ public:
     // The next message box of this process.
     MessageBoxSeen WaitForMessageBox(DWORD timeoutMs = 15000);
 
+    // New Mod through its dialog: clicks New Mod, notes whether the stamp
+    // box came ticked (into *cameTicked), types the name and directory,
+    // leaves the box `stamp`, presses OK. False when the dialog did not
+    // come or did not go.
+    bool NewModThroughDialog(const std::string& name, const std::string& directory, bool stamp = true,
+                             bool* cameTicked = nullptr);
+    // Add File through its dialog: clicks Add File, types the path, ticks
+    // the boxes given, presses Add File. False when the dialog did not come
+    // or did not go.
+    bool AddFileThroughDialog(const std::string& path, bool game, bool cgame = false, bool ui = false);
+
     // The window with the keyboard focus in the program.
     HWND Focus() const;
     // Brings the main window to the front so that keys reach it.
