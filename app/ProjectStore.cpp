@@ -21,7 +21,9 @@ const char kValueSourceDir[] = "SourceDir";
 const char kValueParent[] = "ParentProj";
 const char kValueName[] = "ProjName";
 
-std::string ProjectKeyName(int number) { return "Project " + fw::FormatInt(number); }
+std::string ProjectKeyName(int number) {
+    return "Project " + fw::FormatInt(number);
+}
 
 // The number of a key named exactly "Project <n>": n decimal, 1 or more,
 // no sign, no leading zero, within int. 0 for any other name.
@@ -47,7 +49,8 @@ std::vector<int> ProjectKeyNumbers() {
     char name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof name;
-        const LONG result = RegEnumKeyExA(g_hAppKey, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG result =
+            RegEnumKeyExA(g_hAppKey, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_MORE_DATA) continue;  // far too long to be a project key
         if (result != ERROR_SUCCESS) break;
         if (const int number = ProjectNumberOf(name)) numbers.push_back(number);
@@ -77,7 +80,8 @@ int ParseParent(const std::string& text) {
 }  // namespace
 
 void CTarnwickDlg::WriteDirectories() {
-    if (SetRegValue("GameDir", m_strGameDir, g_hAppKey) && SetRegValue("SourceDir", m_strSourceDir, g_hAppKey))
+    if (SetRegValue("GameDir", m_strGameDir, g_hAppKey) &&
+        SetRegValue("SourceDir", m_strSourceDir, g_hAppKey))
         return;
     fw::ShowMessage("Error setting Game directories!");
 }
@@ -131,8 +135,8 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
         RegCloseKey(key);
     }
 
-    if (!(SetRegValue(kValueSourceDir, directory, key) && SetRegValue(kValueParent, fw::FormatInt(parent), key) &&
-          SetRegValue(kValueName, name, key)))
+    if (!(SetRegValue(kValueSourceDir, directory, key) &&
+          SetRegValue(kValueParent, fw::FormatInt(parent), key) && SetRegValue(kValueName, name, key)))
         fw::ShowMessage("Error setting Game directories!");
     AddListItem(name, number);
     RegCloseKey(key);
@@ -145,10 +149,11 @@ void CTarnwickDlg::AddListItem(const std::string& text, int number) {
 
 bool CTarnwickDlg::GetProject(int number, std::string& directory, std::string& name, int& parent) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     std::string parentText;
-    const bool read = GetRegValue(directory, kValueSourceDir, key) && GetRegValue(parentText, kValueParent, key) &&
-                      GetRegValue(name, kValueName, key);
+    const bool read = GetRegValue(directory, kValueSourceDir, key) &&
+                      GetRegValue(parentText, kValueParent, key) && GetRegValue(name, kValueName, key);
     if (read) parent = ParseParent(parentText);
     RegCloseKey(key);
     return read;

@@ -30,7 +30,8 @@ LRESULT CTarnwickDlg::OnStartup(WPARAM, LPARAM) {
 }
 
 void CTarnwickDlg::ReadDirectories() {
-    if (!GetRegValue(m_strGameDir, "GameDir", g_hAppKey) || !GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey))
+    if (!GetRegValue(m_strGameDir, "GameDir", g_hAppKey) ||
+        !GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey))
         RunSetup();
     LoadProjects();
 }

@@ -19,14 +19,10 @@ void CTarnwickDlg::DoDataExchange(fw::DataExchange& dx) {
 
 bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
     static const fw::CommandRoute<CTarnwickDlg> routes[] = {
-        {IDC_NEW_MOD, &CTarnwickDlg::OnCreateMod},
-        {IDC_COMPILE_QVM, &CTarnwickDlg::OnCompileQvm},
-        {ID_FILE_EXIT, &CTarnwickDlg::OnExit},
-        {ID_FILE_ADD_MOD, &CTarnwickDlg::OnAddModMenu},
-        {ID_VIEW_SETTINGS, &CTarnwickDlg::OnSettings},
-        {IDC_PLAY_MOD, &CTarnwickDlg::OnPlayMod},
-        {IDC_ADD_FILE, &CTarnwickDlg::OnAddFile},
-        {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
+        {IDC_NEW_MOD, &CTarnwickDlg::OnCreateMod},     {IDC_COMPILE_QVM, &CTarnwickDlg::OnCompileQvm},
+        {ID_FILE_EXIT, &CTarnwickDlg::OnExit},         {ID_FILE_ADD_MOD, &CTarnwickDlg::OnAddModMenu},
+        {ID_VIEW_SETTINGS, &CTarnwickDlg::OnSettings}, {IDC_PLAY_MOD, &CTarnwickDlg::OnPlayMod},
+        {IDC_ADD_FILE, &CTarnwickDlg::OnAddFile},      {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
     };
     return Route(*this, routes, id, notifyCode);
 }
@@ -34,27 +30,27 @@ bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
 LRESULT CTarnwickDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
     switch (message) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-            OnSysCommand(static_cast<UINT>(wParam), lParam);
-            return 0;
-        }
-        break;  // move, minimise, close and the rest: the system's handling
-    case WM_DESTROY:
-        OnDestroy();
-        break;  // then the system's handling
-    case WM_PAINT:
-        if (IsIconic(m_hWnd)) {
-            OnPaint();
-            return 0;
-        }
-        break;
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(OnQueryDragIcon());
-    case UM_STARTUP:
-        return OnStartup(wParam, lParam);
-    default:
-        break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+                OnSysCommand(static_cast<UINT>(wParam), lParam);
+                return 0;
+            }
+            break;  // move, minimise, close and the rest: the system's handling
+        case WM_DESTROY:
+            OnDestroy();
+            break;  // then the system's handling
+        case WM_PAINT:
+            if (IsIconic(m_hWnd)) {
+                OnPaint();
+                return 0;
+            }
+            break;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        case UM_STARTUP:
+            return OnStartup(wParam, lParam);
+        default:
+            break;
     }
     handled = false;
     return 0;
@@ -103,14 +99,19 @@ void CTarnwickDlg::OnPaint() {
     EndPaint(m_hWnd, &ps);
 }
 
-HCURSOR CTarnwickDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CTarnwickDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CTarnwickDlg::OnDestroy() {
     // Close a help window that may have been opened for this program.
     WinHelpA(m_hWnd, nullptr, HELP_QUIT, 0);
 }
 
-void CTarnwickDlg::OnExit() { OnOK(); }
+void CTarnwickDlg::OnExit() {
+    OnOK();
+}
 
-void CTarnwickDlg::OnAddModMenu() { fw::ShowMessage("This feature not yet supported"); }
-
+void CTarnwickDlg::OnAddModMenu() {
+    fw::ShowMessage("This feature not yet supported");
+}

@@ -74,9 +74,10 @@ Files MakeMod(const std::string& mod, const std::string& gameName, const std::st
             }
             files->Put(mod + "\\" + s + ".dat", body);
             files->Put(mod + "\\build" + s + ".dat", list);
-            files->Put(mod + "\\" + s + "\\" + s + ".q3asm", "-o \\" + gameName + "\\" + modName + "\\vm\\" + s +
-                                                                 "\r\n" + list);
-            files->Put(mod + "\\" + s + "\\" + s + ".bat", body + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..");
+            files->Put(mod + "\\" + s + "\\" + s + ".q3asm",
+                       "-o \\" + gameName + "\\" + modName + "\\vm\\" + s + "\r\n" + list);
+            files->Put(mod + "\\" + s + "\\" + s + ".bat",
+                       body + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..");
         }
     }
     return before;
@@ -98,8 +99,9 @@ bool ReadAll(const std::string& path, std::string& bytes) {
     if (h == INVALID_HANDLE_VALUE) return false;
     bytes.resize(GetFileSize(h, nullptr));
     DWORD read = 0;
-    const bool ok = bytes.empty() || (ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                                      read == bytes.size());
+    const bool ok =
+        bytes.empty() ||
+        (ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size());
     CloseHandle(h);
     return ok;
 }
@@ -129,8 +131,8 @@ bool BareAddFile(const std::string& mod, const std::string& gameName, const std:
         if (!ReadAll(mod + "\\build" + s + ".dat", bytes)) return false;
         HANDLE h = OpenForWrite(mod + "\\" + s + "\\" + s + ".q3asm", CREATE_ALWAYS);
         if (h == INVALID_HANDLE_VALUE ||
-            !WriteAll(h, "-o \\" + gameName + "\\" + modName + "\\vm\\" + s + "\r\n") || !WriteAll(h, bytes) ||
-            !Finish(h, flush))
+            !WriteAll(h, "-o \\" + gameName + "\\" + modName + "\\vm\\" + s + "\r\n") ||
+            !WriteAll(h, bytes) || !Finish(h, flush))
             return false;
     }
     for (const char* sub : kSubprojects) {
@@ -260,28 +262,34 @@ int main(int argc, char** argv) {
     g_hAppKey = nullptr;
     dlg.DestroyWindow();
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView,
+                    0);  // only when no other run uses it
     tarnwick_test::RemoveTree(base);
 
     for (const std::string& u : person.unexpected) fprintf(stderr, "unexpected: %s\n", u.c_str());
     if (!person.unexpected.empty()) return 1;
 
     const double add = Median(addTimes), plain = Median(bareTimes), flushed = Median(flushedTimes);
-    printf("add-file with %d-line assembly lists vs bare copy of the same bytes: %.2f (add file %.1f ms, bare "
-           "%.1f ms, %.1f MB of lists, median of %d; round ratios %.2f-%.2f)\n",
-           kObjects, add / plain, add * 1e3, plain * 1e3, listBytes / 1e6, rounds, Quartile(ratios, 1),
-           Quartile(ratios, 3));
-    printf("add-file vs bare copy flushing each file as it does: %.2f (add file %.1f ms, bare %.1f ms, median of "
-           "%d; round ratios %.2f-%.2f)\n",
-           add / flushed, add * 1e3, flushed * 1e3, rounds, Quartile(flushedRatios, 1), Quartile(flushedRatios, 3));
+    printf(
+        "add-file with %d-line assembly lists vs bare copy of the same bytes: %.2f (add file %.1f ms, bare "
+        "%.1f ms, %.1f MB of lists, median of %d; round ratios %.2f-%.2f)\n",
+        kObjects, add / plain, add * 1e3, plain * 1e3, listBytes / 1e6, rounds, Quartile(ratios, 1),
+        Quartile(ratios, 3));
+    printf(
+        "add-file vs bare copy flushing each file as it does: %.2f (add file %.1f ms, bare %.1f ms, median "
+        "of "
+        "%d; round ratios %.2f-%.2f)\n",
+        add / flushed, add * 1e3, flushed * 1e3, rounds, Quartile(flushedRatios, 1),
+        Quartile(flushedRatios, 3));
     // The command less the time of its dialog: the program's own work on
     // files and registry.
     std::vector<double> afterDialog;
     for (size_t i = 0; i < addTimes.size(); ++i) afterDialog.push_back(addTimes[i] - dialogTimes[i]);
     const double work = Median(afterDialog);
-    printf("add-file less its dialog vs bare copy: %.2f, vs bare copy with flushes: %.2f (add file %.1f ms, "
-           "median of %d)\n",
-           work / plain, work / flushed, work * 1e3, rounds);
+    printf(
+        "add-file less its dialog vs bare copy: %.2f, vs bare copy with flushes: %.2f (add file %.1f ms, "
+        "median of %d)\n",
+        work / plain, work / flushed, work * 1e3, rounds);
     printf("add-file parts: dialog %.1f ms,", Median(dialogTimes) * 1e3);
     for (size_t i = 0; i < partTimes.size(); ++i)
         printf("%s %s %.1f ms", i ? "," : "", partNames[i], Median(partTimes[i]) * 1e3);

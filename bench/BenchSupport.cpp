@@ -94,7 +94,8 @@ int BenchPerson::Fill(fw::Dialog& dialog, HWND owner) {
         SendMessageA(GetDlgItem(hwnd, IDC_SUB_GAME), BM_SETCHECK, BST_CHECKED, 0);
         ok = IDC_ADD_FILE_OK;
     }
-    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ok, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, ok)));
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ok, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(hwnd, ok)));
     if (!dialog.IsModalEnded()) {
         unexpected.push_back("dialog " + std::to_string(id) + " stayed open");
         dialog.EndDialog(IDCANCEL);

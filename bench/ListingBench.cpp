@@ -28,7 +28,6 @@ using bench::Quartile;
 
 namespace {
 
-
 void SetText(HKEY key, const char* name, const std::string& text) {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                    static_cast<DWORD>(text.size()));
@@ -39,8 +38,8 @@ void SetText(HKEY key, const char* name, const std::string& text) {
 bool MakeRoot(const std::string& path, int count) {
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, path);
     HKEY root;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr,
-                        &root, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView,
+                        nullptr, &root, nullptr) != ERROR_SUCCESS)
         return false;
     SetText(root, "GameDir", "c:\\quake3");
     SetText(root, "SourceDir", "c:\\quake3\\source");
@@ -52,7 +51,8 @@ bool MakeRoot(const std::string& path, int count) {
         if (!made) break;
         SetText(project, "SourceDir", n == 1 ? "c:\\quake3\\source" : "c:\\quake3\\mod" + std::to_string(n));
         SetText(project, "ParentProj", n == 1 ? "0" : "1");
-        SetText(project, "ProjName", n == 1 ? "Quake III Original Source" : "Mod number " + std::to_string(n));
+        SetText(project, "ProjName",
+                n == 1 ? "Quake III Original Source" : "Mod number " + std::to_string(n));
         RegCloseKey(project);
     }
     RegCloseKey(root);
@@ -145,7 +145,8 @@ double RunBare(const std::string& path, int& read) {
     char name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof name;
-        if (RegEnumKeyExA(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         names.emplace_back(name, length);
     }
     for (const std::string& n : names) {
@@ -204,17 +205,19 @@ Figures Measure(const std::string& path, int count, int rounds, bench::BenchPers
 }
 
 void PrintRatio(int count, const Figures& f) {
-    printf("listing %d projects vs bare registry reads: %.2f (program %.1f ms, bare %.1f ms, median of %zu; "
-           "ratio within a round: median %.2f, quartiles %.2f-%.2f)\n",
-           count, Median(f.program) / Median(f.bare), Median(f.program) * 1e3, Median(f.bare) * 1e3,
-           f.program.size(), Median(f.ratios), Quartile(f.ratios, 1), Quartile(f.ratios, 3));
+    printf(
+        "listing %d projects vs bare registry reads: %.2f (program %.1f ms, bare %.1f ms, median of %zu; "
+        "ratio within a round: median %.2f, quartiles %.2f-%.2f)\n",
+        count, Median(f.program) / Median(f.bare), Median(f.program) * 1e3, Median(f.bare) * 1e3,
+        f.program.size(), Median(f.ratios), Quartile(f.ratios, 1), Quartile(f.ratios, 3));
 }
 
 void PrintParts(int count, const Figures& f) {
-    printf("listing %d parts: start-up handler %.1f ms, its paint %.1f ms, list filling alone %.1f ms, "
-           "bare reads %.1f ms (median of %zu)\n",
-           count, Median(f.startup) * 1e3, Median(f.paint) * 1e3, Median(f.list) * 1e3, Median(f.bare) * 1e3,
-           f.program.size());
+    printf(
+        "listing %d parts: start-up handler %.1f ms, its paint %.1f ms, list filling alone %.1f ms, "
+        "bare reads %.1f ms (median of %zu)\n",
+        count, Median(f.startup) * 1e3, Median(f.paint) * 1e3, Median(f.list) * 1e3, Median(f.bare) * 1e3,
+        f.program.size());
 }
 
 }  // namespace
@@ -223,7 +226,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     const int small = 1000, large = 10000;
     const std::string own = std::string(bench::kBenchKey) + "\\" + std::to_string(GetCurrentProcessId());
-    const std::string smallKey = own + "\\" + std::to_string(small), largeKey = own + "\\" + std::to_string(large);
+    const std::string smallKey = own + "\\" + std::to_string(small),
+                      largeKey = own + "\\" + std::to_string(large);
 
     bench::BenchPerson person;
     fw::SetInteraction(&person);
@@ -239,7 +243,8 @@ int main(int argc, char** argv) {
     const int step = 3;
     for (int done = 0; done < rounds; done += step) {
         const int now = std::min(step, rounds - done);
-        const Figures s = Measure(smallKey, small, 3 * now, person), l = Measure(largeKey, large, now, person);
+        const Figures s = Measure(smallKey, small, 3 * now, person),
+                      l = Measure(largeKey, large, now, person);
         for (auto pair : {std::make_pair(&smallFigures, &s), std::make_pair(&largeFigures, &l)}) {
             Figures& into = *pair.first;
             const Figures& from = *pair.second;
@@ -254,15 +259,16 @@ int main(int argc, char** argv) {
 
     fw::SetInteraction(nullptr);
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, own);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView,
+                    0);  // only when no other run uses it
 
     for (const std::string& u : person.unexpected) fprintf(stderr, "unexpected: %s\n", u.c_str());
     if (!person.unexpected.empty()) return 1;
 
     PrintRatio(small, smallFigures);
     PrintRatio(large, largeFigures);
-    printf("listing growth from %d to %d projects: program %.1f, bare reads %.1f (10 is linear)\n", small, large,
-           Median(largeFigures.program) / Median(smallFigures.program),
+    printf("listing growth from %d to %d projects: program %.1f, bare reads %.1f (10 is linear)\n", small,
+           large, Median(largeFigures.program) / Median(smallFigures.program),
            Median(largeFigures.bare) / Median(smallFigures.bare));
     PrintParts(small, smallFigures);
     PrintParts(large, largeFigures);

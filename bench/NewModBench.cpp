@@ -38,7 +38,6 @@ using tarnwick_test::RemoveTree;
 
 namespace {
 
-
 // The baseline: the same directories and files, nothing else.
 bool BareCopy(const std::string& from, const std::string& to, const Tree& tree) {
     for (const std::string& d : tree.directories)
@@ -178,7 +177,8 @@ int main(int argc, char** argv) {
     g_hAppKey = nullptr;
     dlg.DestroyWindow();
     DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView, 0);  // only when no other run uses it
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView,
+                    0);  // only when no other run uses it
     RemoveTree(base);
 
     if (projects != 2 * rounds + 3)

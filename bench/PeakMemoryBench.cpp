@@ -60,8 +60,8 @@ INT_PTR CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 // The reference process: the main dialog template, shown, and a message
 // loop until it is closed.
 int ShowBareWindow() {
-    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TARNWICK_DIALOG), nullptr,
-                                     BareProc, 0);
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TARNWICK_DIALOG),
+                                     nullptr, BareProc, 0);
     if (!dialog) return 1;
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -119,8 +119,8 @@ struct Run {
 };
 
 // One run of Tarnwick.exe: start, New Mod of project 1 into `mod`, end.
-bool RunNewMod(const std::string& game, const std::string& source, const std::string& mod, size_t expectedFiles,
-               Run& run, std::vector<std::string>& unexpected) {
+bool RunNewMod(const std::string& game, const std::string& source, const std::string& mod,
+               size_t expectedFiles, Run& run, std::vector<std::string>& unexpected) {
     driver::SeedRegistry(game, source);
     driver::TarnwickProcess app;
     if (!app.Start()) {
@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
     HKEY existing;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ | KEY_WOW64_32KEY, &existing) == ERROR_SUCCESS) {
         RegCloseKey(existing);
-        fprintf(stderr, "HKLM\\%s exists: run this bench in a throwaway prefix (bench/run.sh makes one)\n", kRoot);
+        fprintf(stderr, "HKLM\\%s exists: run this bench in a throwaway prefix (bench/run.sh makes one)\n",
+                kRoot);
         return 1;
     }
 
@@ -222,10 +223,12 @@ int main(int argc, char** argv) {
     if (!unexpected.empty() || peaks.empty()) return 1;
 
     const double peak = Median(peaks), started = Median(startPeaks);
-    printf("peak working set of Tarnwick.exe during New Mod: %.1f MB, goal under 16 MB (%.1f MB after start-up, "
-           "so New Mod added %.1f MB; a bare process showing the same dialog %.1f MB; %zu files, %.1f MB copied; "
-           "median of %zu runs, %.1f-%.1f MB)\n",
-           peak, started, peak - started, Median(bare), tree.files.size(), tree.bytes / 1e6, peaks.size(),
-           *std::min_element(peaks.begin(), peaks.end()), *std::max_element(peaks.begin(), peaks.end()));
+    printf(
+        "peak working set of Tarnwick.exe during New Mod: %.1f MB, goal under 16 MB (%.1f MB after start-up, "
+        "so New Mod added %.1f MB; a bare process showing the same dialog %.1f MB; %zu files, %.1f MB "
+        "copied; "
+        "median of %zu runs, %.1f-%.1f MB)\n",
+        peak, started, peak - started, Median(bare), tree.files.size(), tree.bytes / 1e6, peaks.size(),
+        *std::min_element(peaks.begin(), peaks.end()), *std::max_element(peaks.begin(), peaks.end()));
     return 0;
 }

@@ -25,7 +25,9 @@ bool CAddFileDlg::OnCommand(int id, int notifyCode) {
     return Route(*this, routes, id, notifyCode);
 }
 
-void CAddFileDlg::OnAddFileOk() { OnOK(); }
+void CAddFileDlg::OnAddFileOk() {
+    OnOK();
+}
 
 void CAddFileDlg::OnBrowseFile() {
     fw::OpenFileRequest request;

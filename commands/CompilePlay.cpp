@@ -23,21 +23,21 @@ void Launch(const std::string& file, const std::string& directory) {
     if (result > 32) return;
     std::string reason;
     switch (result) {
-    case ERROR_FILE_NOT_FOUND:
-        reason = " The file was not found.";
-        break;
-    case ERROR_PATH_NOT_FOUND:
-        reason = " Its directory was not found.";
-        break;
-    case ERROR_ACCESS_DENIED:
-        reason = " Access was denied.";
-        break;
-    case SE_ERR_NOASSOC:
-        reason = " No program is associated with it.";
-        break;
-    default:
-        reason = " The shell answered " + fw::FormatInt(static_cast<int>(result)) + ".";
-        break;
+        case ERROR_FILE_NOT_FOUND:
+            reason = " The file was not found.";
+            break;
+        case ERROR_PATH_NOT_FOUND:
+            reason = " Its directory was not found.";
+            break;
+        case ERROR_ACCESS_DENIED:
+            reason = " Access was denied.";
+            break;
+        case SE_ERR_NOASSOC:
+            reason = " No program is associated with it.";
+            break;
+        default:
+            reason = " The shell answered " + fw::FormatInt(static_cast<int>(result)) + ".";
+            break;
     }
     fw::ShowMessage("Windows could not start " + file + "." + reason);
 }

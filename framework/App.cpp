@@ -10,13 +10,17 @@ App* g_pApp = nullptr;
 Dialog* g_pMainWnd = nullptr;
 }  // namespace
 
-App::App() { g_pApp = this; }
+App::App() {
+    g_pApp = this;
+}
 
 App::~App() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
-App* App::Current() { return g_pApp; }
+App* App::Current() {
+    return g_pApp;
+}
 
 int App::Run() {
     InitInstance();
@@ -34,9 +38,13 @@ std::string AppTitle() {
     return name;
 }
 
-void SetMainWindow(Dialog* dialog) { g_pMainWnd = dialog; }
+void SetMainWindow(Dialog* dialog) {
+    g_pMainWnd = dialog;
+}
 
-Dialog* GetMainWindow() { return g_pMainWnd; }
+Dialog* GetMainWindow() {
+    return g_pMainWnd;
+}
 
 int ShowMessage(const std::string& text, UINT type) {
     if ((type & MB_ICONMASK) == 0) type |= MB_ICONEXCLAMATION;

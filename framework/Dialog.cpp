@@ -8,7 +8,9 @@
 
 namespace fw {
 
-HWND DataExchange::Control(int id) const { return m_dialog.GetDlgItem(id); }
+HWND DataExchange::Control(int id) const {
+    return m_dialog.GetDlgItem(id);
+}
 
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
     if (dx.m_bSaveAndValidate)
@@ -44,9 +46,13 @@ HWND Dialog::ModalOwner() const {
     return main && main != this ? main->GetSafeHwnd() : nullptr;
 }
 
-int Dialog::DoModal() { return CurrentInteraction().RunModal(*this, ModalOwner()); }
+int Dialog::DoModal() {
+    return CurrentInteraction().RunModal(*this, ModalOwner());
+}
 
-HWND Dialog::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+HWND Dialog::GetDlgItem(int id) const {
+    return ::GetDlgItem(m_hWnd, id);
+}
 
 std::string Dialog::GetItemText(int id) const {
     HWND control = GetDlgItem(id);
@@ -57,7 +63,9 @@ std::string Dialog::GetItemText(int id) const {
     return std::string(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
 }
 
-void Dialog::SetItemText(int id, const std::string& text) { SetWindowTextA(GetDlgItem(id), text.c_str()); }
+void Dialog::SetItemText(int id, const std::string& text) {
+    SetWindowTextA(GetDlgItem(id), text.c_str());
+}
 
 bool Dialog::UpdateData(bool saveAndValidate) {
     DataExchange dx(*this, saveAndValidate);
@@ -104,11 +112,15 @@ void Dialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+void Dialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void Dialog::DoDataExchange(DataExchange&) {}
 
-bool Dialog::OnCommand(int, int) { return false; }
+bool Dialog::OnCommand(int, int) {
+    return false;
+}
 
 LRESULT Dialog::OnMessage(UINT, WPARAM, LPARAM, bool& handled) {
     handled = false;
@@ -148,45 +160,45 @@ INT_PTR Dialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR Dialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (OnCommand(id, code)) return TRUE;
-        if (code == BN_CLICKED && id == IDOK) {
-            OnOK();
-            return TRUE;
+        case WM_INITDIALOG:
+            return OnInitDialog();
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (OnCommand(id, code)) return TRUE;
+            if (code == BN_CLICKED && id == IDOK) {
+                OnOK();
+                return TRUE;
+            }
+            if (code == BN_CLICKED && id == IDCANCEL) {
+                OnCancel();
+                return TRUE;
+            }
+            return FALSE;
         }
-        if (code == BN_CLICKED && id == IDCANCEL) {
-            OnCancel();
-            return TRUE;
-        }
-        return FALSE;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     bool handled = false;
     const LRESULT result = OnMessage(message, wParam, lParam, handled);
     if (!handled) return FALSE;
     switch (message) {
-    // These few return their result straight from the dialog procedure.
-    case WM_QUERYDRAGICON:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-        return static_cast<INT_PTR>(result);
-    default:
-        SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, static_cast<LONG_PTR>(result));
-        return TRUE;
+        // These few return their result straight from the dialog procedure.
+        case WM_QUERYDRAGICON:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_COMPAREITEM:
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+            return static_cast<INT_PTR>(result);
+        default:
+            SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, static_cast<LONG_PTR>(result));
+            return TRUE;
     }
 }
 

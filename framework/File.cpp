@@ -10,119 +10,121 @@ FileException::FileException(Cause cause, DWORD osError, const std::string& file
 
 FileException::Cause FileException::CauseFromOsError(DWORD osError) {
     switch (osError) {
-    case NO_ERROR:
-        return none;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_NO_MORE_FILES:
-    case ERROR_MOD_NOT_FOUND:
-        return fileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_WRONG_DISK:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_BUFFER_OVERFLOW:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-        return badPath;
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_SHARING_BUFFER_EXCEEDED:
-        return tooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_CURRENT_DIRECTORY:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_NETWORK_ACCESS_DENIED:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_INVALID_PASSWORD:
-    case ERROR_PRIVILEGE_NOT_HELD:
-        return accessDenied;
-    case ERROR_INVALID_HANDLE:
-        return invalidFile;
-    case ERROR_CANNOT_MAKE:
-        return directoryFull;
-    case ERROR_SEEK:
-    case ERROR_NEGATIVE_SEEK:
-    case ERROR_SEEK_ON_DEVICE:
-        return badSeek;
-    case ERROR_BAD_UNIT:
-    case ERROR_NOT_READY:
-    case ERROR_BAD_COMMAND:
-    case ERROR_CRC:
-    case ERROR_BAD_LENGTH:
-    case ERROR_NOT_DOS_DISK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_OUT_OF_PAPER:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_NET_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
-        return hardIO;
-    case ERROR_SHARING_VIOLATION:
-        return sharingViolation;
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_DRIVE_LOCKED:
-        return lockViolation;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-        return diskFull;
-    case ERROR_HANDLE_EOF:
-        return endOfFile;
-    default:
-        return generic;
+        case NO_ERROR:
+            return none;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_MOD_NOT_FOUND:
+            return fileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_WRONG_DISK:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BUFFER_OVERFLOW:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+            return badPath;
+        case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_SHARING_BUFFER_EXCEEDED:
+            return tooManyOpenFiles;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_INVALID_PASSWORD:
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return accessDenied;
+        case ERROR_INVALID_HANDLE:
+            return invalidFile;
+        case ERROR_CANNOT_MAKE:
+            return directoryFull;
+        case ERROR_SEEK:
+        case ERROR_NEGATIVE_SEEK:
+        case ERROR_SEEK_ON_DEVICE:
+            return badSeek;
+        case ERROR_BAD_UNIT:
+        case ERROR_NOT_READY:
+        case ERROR_BAD_COMMAND:
+        case ERROR_CRC:
+        case ERROR_BAD_LENGTH:
+        case ERROR_NOT_DOS_DISK:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_OUT_OF_PAPER:
+        case ERROR_WRITE_FAULT:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_NET_WRITE_FAULT:
+        case ERROR_IO_DEVICE:
+            return hardIO;
+        case ERROR_SHARING_VIOLATION:
+            return sharingViolation;
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_DRIVE_LOCKED:
+            return lockViolation;
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+            return diskFull;
+        case ERROR_HANDLE_EOF:
+            return endOfFile;
+        default:
+            return generic;
     }
 }
 
 std::string FileException::ReportText() const {
     const char* text = "An unknown error occurred while accessing %1.";
     switch (m_cause) {
-    case none:
-    case generic:
-        break;
-    case fileNotFound:
-        text = "%1 was not found.";
-        break;
-    case badPath:
-        text = "%1 contains an invalid path.";
-        break;
-    case tooManyOpenFiles:
-        text = "%1 could not be opened because there are too many open files.";
-        break;
-    case accessDenied:
-        text = "Access to %1 was denied.";
-        break;
-    case invalidFile:
-        text = "An invalid file handle was associated with %1.";
-        break;
-    case directoryFull:
-        text = "%1 could not be created because the directory is full.";
-        break;
-    case badSeek:
-        text = "Seek failed on %1";
-        break;
-    case hardIO:
-        text = "A hardware I/O error was reported while accessing %1.";
-        break;
-    case sharingViolation:
-        text = "A sharing violation occurred while accessing %1.";
-        break;
-    case lockViolation:
-        text = "A locking violation occurred while accessing %1.";
-        break;
-    case diskFull:
-        text = "Disk full while accessing %1.";
-        break;
-    case endOfFile:
-        text = "An attempt was made to access %1 past its end.";
-        break;
+        case none:
+        case generic:
+            break;
+        case fileNotFound:
+            text = "%1 was not found.";
+            break;
+        case badPath:
+            text = "%1 contains an invalid path.";
+            break;
+        case tooManyOpenFiles:
+            text = "%1 could not be opened because there are too many open files.";
+            break;
+        case accessDenied:
+            text = "Access to %1 was denied.";
+            break;
+        case invalidFile:
+            text = "An invalid file handle was associated with %1.";
+            break;
+        case directoryFull:
+            text = "%1 could not be created because the directory is full.";
+            break;
+        case badSeek:
+            text = "Seek failed on %1";
+            break;
+        case hardIO:
+            text = "A hardware I/O error was reported while accessing %1.";
+            break;
+        case sharingViolation:
+            text = "A sharing violation occurred while accessing %1.";
+            break;
+        case lockViolation:
+            text = "A locking violation occurred while accessing %1.";
+            break;
+        case diskFull:
+            text = "Disk full while accessing %1.";
+            break;
+        case endOfFile:
+            text = "An attempt was made to access %1 past its end.";
+            break;
     }
     return Replace(text, "%1", m_strFileName.empty() ? "an unnamed file" : m_strFileName);
 }
 
-void FileException::ReportError(UINT type) const { ShowMessage(ReportText(), type); }
+void FileException::ReportError(UINT type) const {
+    ShowMessage(ReportText(), type);
+}
 
 const char* FileException::what() const noexcept {
     try {
@@ -138,7 +140,9 @@ File::File(const std::string& fileName, unsigned flags) {
     if (!Open(fileName, flags, &error)) throw error;
 }
 
-File::~File() { Abort(); }
+File::~File() {
+    Abort();
+}
 
 bool File::Open(const std::string& fileName, unsigned flags, FileException* error) {
     Abort();
@@ -146,14 +150,13 @@ bool File::Open(const std::string& fileName, unsigned flags, FileException* erro
     const DWORD access = (flags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
     if (flags & modeCreate) disposition = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
-    HANDLE h = CreateFileA(fileName.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileA(fileName.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD osError = GetLastError();
         if (error) {
             FileException::Cause cause = FileException::CauseFromOsError(osError);
-            *error = FileException(cause == FileException::none ? FileException::generic : cause,
-                                   osError, fileName);
+            *error = FileException(cause == FileException::none ? FileException::generic : cause, osError,
+                                   fileName);
         }
         return false;
     }
@@ -185,7 +188,9 @@ void File::Write(const void* buffer, unsigned count) {
     if (written != count) throw FileException(FileException::diskFull, ERROR_DISK_FULL, m_strFileName);
 }
 
-void File::Write(const std::string& text) { Write(text.data(), static_cast<unsigned>(text.size())); }
+void File::Write(const std::string& text) {
+    Write(text.data(), static_cast<unsigned>(text.size()));
+}
 
 void File::SeekToEnd() {
     if (!IsOpen()) throw FileException(FileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);

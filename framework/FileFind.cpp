@@ -13,7 +13,9 @@ bool IsRootOrDirectoryForm(const std::string& path) {
 }
 }  // namespace
 
-FileFind::~FileFind() { Close(); }
+FileFind::~FileFind() {
+    Close();
+}
 
 void FileFind::Close() {
     if (m_hFind != INVALID_HANDLE_VALUE) FindClose(m_hFind);
@@ -37,9 +39,13 @@ bool FileFind::FindNextFile() {
     return false;
 }
 
-std::string FileFind::GetFileName() const { return m_data.cFileName; }
+std::string FileFind::GetFileName() const {
+    return m_data.cFileName;
+}
 
-std::string FileFind::GetFilePath() const { return m_strRoot + m_data.cFileName; }
+std::string FileFind::GetFilePath() const {
+    return m_strRoot + m_data.cFileName;
+}
 
 bool FileFind::IsDirectory() const {
     return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

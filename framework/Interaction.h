@@ -34,8 +34,7 @@ public:
     virtual ~Interaction() = default;
 
     // A message box; returns the button pressed (IDOK, IDYES, IDNO, ...).
-    virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
-                            UINT type) = 0;
+    virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
     // Runs a dialog modally; IDOK, IDCANCEL, another end code, or -1 when
     // the dialog could not be created.
     virtual int RunModal(Dialog& dialog, HWND owner) = 0;
@@ -56,8 +55,7 @@ void SetInteraction(Interaction* interaction);
 
 class Win32Interaction : public Interaction {
 public:
-    int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
-                    UINT type) override;
+    int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     int RunModal(Dialog& dialog, HWND owner) override;
     std::string BrowseForFolder(HWND owner, const std::string& title) override;
     int ChooseFile(const OpenFileRequest& request, std::string& path) override;

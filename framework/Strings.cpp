@@ -9,7 +9,9 @@ namespace fw {
 const char* const kWhiteSpace = " \t\r\n\v\f";
 
 namespace {
-int Length(const std::string& s) { return static_cast<int>(s.size()); }
+int Length(const std::string& s) {
+    return static_cast<int>(s.size());
+}
 }  // namespace
 
 std::string Left(const std::string& s, int count) {
@@ -63,7 +65,9 @@ std::string TrimRight(const std::string& s) {
     return last == std::string::npos ? std::string() : s.substr(0, last + 1);
 }
 
-std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(const std::string& s) {
+    return TrimLeft(TrimRight(s));
+}
 
 std::string MakeLower(const std::string& s) {
     std::string lower = s;
@@ -98,12 +102,14 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 std::string SystemMessage(unsigned long code) {
     char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        buffer, sizeof buffer, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        code, 0, buffer, sizeof buffer, nullptr);
     const std::string text = TrimRight(std::string(buffer, length));
     return text.empty() ? "Error " + FormatInt(static_cast<int>(code)) + "." : text;
 }
 
-std::string LastPathComponent(const std::string& path) { return Mid(path, ReverseFind(path, '\\') + 1); }
+std::string LastPathComponent(const std::string& path) {
+    return Mid(path, ReverseFind(path, '\\') + 1);
+}
 
 }  // namespace fw

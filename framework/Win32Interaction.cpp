@@ -15,9 +15,13 @@ Win32Interaction g_win32;
 Interaction* g_pInteraction = &g_win32;
 }  // namespace
 
-Interaction& CurrentInteraction() { return *g_pInteraction; }
+Interaction& CurrentInteraction() {
+    return *g_pInteraction;
+}
 
-void SetInteraction(Interaction* interaction) { g_pInteraction = interaction ? interaction : &g_win32; }
+void SetInteraction(Interaction* interaction) {
+    g_pInteraction = interaction ? interaction : &g_win32;
+}
 
 int Win32Interaction::ShowMessage(HWND owner, const std::string& text, const std::string& caption,
                                   UINT type) {
@@ -102,10 +106,10 @@ int Win32Interaction::ChooseFile(const OpenFileRequest& request, std::string& pa
 }
 
 INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
-    HINSTANCE result = ShellExecuteA(
-        request.owner, request.verb.c_str(), request.file.c_str(),
-        request.parameters.empty() ? nullptr : request.parameters.c_str(),
-        request.directory.empty() ? nullptr : request.directory.c_str(), request.show);
+    HINSTANCE result =
+        ShellExecuteA(request.owner, request.verb.c_str(), request.file.c_str(),
+                      request.parameters.empty() ? nullptr : request.parameters.c_str(),
+                      request.directory.empty() ? nullptr : request.directory.c_str(), request.show);
     return reinterpret_cast<INT_PTR>(result);
 }
 

@@ -24,10 +24,11 @@ void CTarnwickDlg::RunSetup() {
     CSetupDlg2 page2;
 
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Id\\Quake III Arena", 0, KEY_READ | kRegistryView, &key) !=
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Id\\Quake III Arena", 0, KEY_READ | kRegistryView,
+                      &key) != ERROR_SUCCESS) {
         fw::ShowMessage(
-            "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
+            "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
+            "this "
             "application!");
     } else {
         if (!GetRegValue(page1.m_strGame, "INSTALLPATH", key)) page1.m_strGame = "c:\\Quake3";
@@ -38,7 +39,8 @@ void CTarnwickDlg::RunSetup() {
                       "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source", 0,
                       KEY_READ | kRegistryView, &key) != ERROR_SUCCESS) {
         fw::ShowMessage(
-            "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
+            "Warning: Quake III Source not detected on system! You must have the source installed in order "
+            "to use "
             "this application!");
     } else {
         if (GetRegValue(page1.m_strSource, "UninstallString", key))
@@ -65,10 +67,11 @@ bool CTarnwickDlg::DeployTemplates() {
     if (!_getcwd(cwd, sizeof cwd)) return false;
     const std::string from = cwd;
     for (const std::string& sub : m_strSubprojects)
-        CopyFileA((from + "\\" + sub + ".dat").c_str(), (m_strSourceDir + "\\" + sub + ".dat").c_str(), FALSE);
-    for (const std::string& sub : m_strSubprojects)
-        CopyFileA((from + "\\build" + sub + ".dat").c_str(), (m_strSourceDir + "\\build" + sub + ".dat").c_str(),
+        CopyFileA((from + "\\" + sub + ".dat").c_str(), (m_strSourceDir + "\\" + sub + ".dat").c_str(),
                   FALSE);
+    for (const std::string& sub : m_strSubprojects)
+        CopyFileA((from + "\\build" + sub + ".dat").c_str(),
+                  (m_strSourceDir + "\\build" + sub + ".dat").c_str(), FALSE);
     CopyFileA((from + "\\compile.bat").c_str(), (m_strSourceDir + "\\compile.bat").c_str(), FALSE);
     return true;
 }

@@ -32,7 +32,9 @@ void CSetupDlg::Browse(std::string& member, const std::string& title) {
     UpdateData(false);
 }
 
-void CSetupDlg::OnBrowseGame() { Browse(m_strGame, "Select Directory Where Quake III Arena is Installed"); }
+void CSetupDlg::OnBrowseGame() {
+    Browse(m_strGame, "Select Directory Where Quake III Arena is Installed");
+}
 
 void CSetupDlg::OnBrowseSource() {
     Browse(m_strSource, "Select Directory Where Quake III Arena Source is Installed");

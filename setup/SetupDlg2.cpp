@@ -70,11 +70,12 @@ void CSetupDlg2::SetUpAutoexec() {
     fw::File autoexec;
     try {
         fw::ShowMessage(
-            "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps");
+            "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : "
+            "Autoexec.cps");
         CopyFileA(kAutoexec, kAutoexecBackup, FALSE);
         fw::FileException error;
-        if (!autoexec.Open("c:\\Autoexec.bat", fw::File::modeCreate | fw::File::modeNoTruncate | fw::File::modeWrite,
-                           &error))
+        if (!autoexec.Open("c:\\Autoexec.bat",
+                           fw::File::modeCreate | fw::File::modeNoTruncate | fw::File::modeWrite, &error))
             throw error;
         autoexec.SeekToEnd();
         // The toolchain's bin_nt lies beside the source directory.
@@ -83,14 +84,17 @@ void CSetupDlg2::SetUpAutoexec() {
         if (ResolveVcVarsPath()) {
             autoexec.Write("\r\n\r\n" + m_strVcVarsPath);
             autoexec.Close();
-            fw::ShowMessage("Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
+            fw::ShowMessage(
+                "Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
         } else if (fw::FileFind::Exists(m_strVcVarsPath)) {
-            fw::ShowMessage("Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick "
-                            "will not work properly without the correct path to the file");
+            fw::ShowMessage(
+                "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick "
+                "will not work properly without the correct path to the file");
             autoexec.Close();
         } else {
-            fw::ShowMessage("Specified VcVars32.bat file does not exist. Tarnwick will not work properly without "
-                            "the correct path to the file");
+            fw::ShowMessage(
+                "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without "
+                "the correct path to the file");
             autoexec.Close();
         }
     } catch (const fw::FileException&) {

@@ -55,9 +55,11 @@ protected:
         HKEY project;
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellory\\Project 2", 0, nullptr, 0,
                         KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &project, nullptr);
-        for (const auto& value : {std::make_pair("SourceDir", kMod), std::make_pair("ParentProj", std::string("1")),
-                                  std::make_pair("ProjName", std::string("My Mod"))})
-            RegSetValueExA(project, value.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.second.c_str()),
+        for (const auto& value :
+             {std::make_pair("SourceDir", kMod), std::make_pair("ParentProj", std::string("1")),
+              std::make_pair("ProjName", std::string("My Mod"))})
+            RegSetValueExA(project, value.first, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.second.c_str()),
                            static_cast<DWORD>(value.second.size()));
         RegCloseKey(project);
 
@@ -87,7 +89,8 @@ TEST_F(Commands, AddFileThenRemoveModThroughTheWindow) {
     EXPECT_EQ("@rem game\r\ncall ..\\compile ../newfile.c\r\n@if errorlevel 1 goto quit\r\n",
               Read(kMod + "\\game.dat"));
     EXPECT_EQ("game_main\r\nnewfile\r\n", Read(kMod + "\\buildgame.dat"));
-    EXPECT_EQ(Read(kMod + "\\game.dat") + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..", Read(kMod + "\\game\\game.bat"));
+    EXPECT_EQ(Read(kMod + "\\game.dat") + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..",
+              Read(kMod + "\\game\\game.bat"));
     EXPECT_EQ("-o \\TwPlay\\mymod\\vm\\game\r\ngame_main\r\nnewfile\r\n", Read(kMod + "\\game\\game.q3asm"));
     EXPECT_EQ("@rem cgame\r\n", Read(kMod + "\\cgame.dat"));
 

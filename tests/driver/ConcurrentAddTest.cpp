@@ -49,23 +49,24 @@ public:
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE) return false;
         const std::string exe = Here() + "\\ProjectAdder.exe";
-        std::string commandLine = "\"" + exe + "\" \"" + kRoot + "\" " + m_tag + " " +
-                                  std::to_string(kPerAdder) + " " + kSync;
+        std::string commandLine =
+            "\"" + exe + "\" \"" + kRoot + "\" " + m_tag + " " + std::to_string(kPerAdder) + " " + kSync;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         si.hStdOutput = out;
         si.hStdError = out;
-        const BOOL started =
-            CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &m_pi);
+        const BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &si, &m_pi);
         CloseHandle(out);
         return started != FALSE;
     }
 
     DWORD Wait() {
         DWORD code = 99;
-        if (WaitForSingleObject(m_pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(m_pi.hProcess, &code);
+        if (WaitForSingleObject(m_pi.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(m_pi.hProcess, &code);
         return code;
     }
 
@@ -110,7 +111,8 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
             ASSERT_NE(std::string::npos, tab) << line;
             const int number = std::stoi(line.substr(0, tab));
             EXPECT_EQ(adder.tag() + " " + std::to_string(index), line.substr(tab + 1));
-            EXPECT_TRUE(byNumber.insert({number, {adder.tag(), index}}).second) << "number " << number << " twice";
+            EXPECT_TRUE(byNumber.insert({number, {adder.tag(), index}}).second)
+                << "number " << number << " twice";
             ++index;
         }
         EXPECT_EQ(kPerAdder, index);
@@ -128,7 +130,8 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
     for (const auto& entry : byNumber) {
         const std::string key = std::string(kRoot) + "\\Project " + std::to_string(entry.first);
         const std::string tagged = entry.second.tag + std::to_string(entry.second.index);
-        EXPECT_EQ("C:\\Mods\\" + tagged, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "SourceDir")) << key;
+        EXPECT_EQ("C:\\Mods\\" + tagged, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "SourceDir"))
+            << key;
         EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj")) << key;
         EXPECT_EQ(entry.second.tag + " " + std::to_string(entry.second.index),
                   driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"))
@@ -142,8 +145,8 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
     HKEY root;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ | KEY_WOW64_32KEY, &root));
     DWORD keys = 0;
-    RegQueryInfoKeyA(root, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr);
+    RegQueryInfoKeyA(root, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
     RegCloseKey(root);
     EXPECT_EQ(static_cast<DWORD>(2 * kPerAdder + 1), keys);
 
@@ -158,7 +161,8 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
         int line = 1;
         for (const auto& entry : byNumber) {
             EXPECT_EQ(entry.first, SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
-            EXPECT_EQ(entry.second.tag + " " + std::to_string(entry.second.index), driver::ListText(list, line));
+            EXPECT_EQ(entry.second.tag + " " + std::to_string(entry.second.index),
+                      driver::ListText(list, line));
             ++line;
         }
         PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);

@@ -65,7 +65,8 @@ TEST_F(MainWindow, ShowsItsSixControlsAsLaidOut) {
         EXPECT_EQ((e.style | WS_CHILD | WS_VISIBLE) & mask, driver::Style(control) & mask);
         if (e.id == IDC_PROJECT_LIST) {
             EXPECT_EQ(0u, driver::Style(control) & LBS_SORT);
-            EXPECT_TRUE((driver::Style(control) & WS_BORDER) || (driver::ExStyle(control) & WS_EX_CLIENTEDGE));
+            EXPECT_TRUE((driver::Style(control) & WS_BORDER) ||
+                        (driver::ExStyle(control) & WS_EX_CLIENTEDGE));
         }
         const RECT want = driver::DialogUnitsToPixels(e.x, e.y, e.cx, e.cy);
         const RECT got = driver::ClientRect(main, control);
@@ -89,8 +90,8 @@ TEST_F(MainWindow, FirstFocusIsOnCompileQvm) {
 // Tab walks the controls in template order; Enter on the list runs the
 // default button, New Mod, which asks for a selection first.
 TEST_F(MainWindow, TabOrderAndEnterOnTheList) {
-    const int order[] = {IDC_COMPILE_QVM, IDC_NEW_MOD, IDC_PROJECT_LIST, IDC_ADD_FILE, IDC_PLAY_MOD,
-                         IDC_REMOVE_MOD, IDC_COMPILE_QVM};
+    const int order[] = {IDC_COMPILE_QVM, IDC_NEW_MOD,    IDC_PROJECT_LIST, IDC_ADD_FILE,
+                         IDC_PLAY_MOD,    IDC_REMOVE_MOD, IDC_COMPILE_QVM};
     for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i) {
         ASSERT_EQ(order[i], GetDlgCtrlID(app.Focus()));
         driver::PostKey(app.Focus(), VK_TAB);
@@ -169,7 +170,8 @@ TEST_F(MainWindow, ExitAndEscapeEndTheProgramWithNothingWritten) {
         const char* name;
         void (*end)(TarnwickProcess&);
     } ways[] = {
-        {"File > Exit", [](TarnwickProcess& p) {
+        {"File > Exit",
+         [](TarnwickProcess& p) {
              p.Activate(p.main());
              driver::TypeChord({VK_MENU, 'F'});
              driver::TypeChord({'E'});

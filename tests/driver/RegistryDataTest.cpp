@@ -55,8 +55,8 @@ std::vector<Value> Without(std::vector<Value> values, const std::string& name) {
 
 void WriteKey(HKEY root, const std::string& name, const std::vector<Value>& values) {
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                             nullptr, &key, nullptr))
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, name.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr))
         << name;
     for (const Value& v : values)
         RegSetValueExA(key, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
@@ -86,9 +86,11 @@ void ReadTreeInto(HKEY key, const std::string& path, Tree& tree) {
     std::vector<BYTE> data(1 << 16);
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+        if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) !=
+            ERROR_SUCCESS)
             break;
-        values[std::wstring(name.data(), nameLength)] = {type, std::string(data.begin(), data.begin() + size)};
+        values[std::wstring(name.data(), nameLength)] = {type,
+                                                         std::string(data.begin(), data.begin() + size)};
     }
     for (DWORD i = 0;; ++i) {
         char sub[512];
@@ -113,8 +115,9 @@ Tree ReadTree() {
 
 std::string Narrow(const std::wstring& wide) {
     std::string text(wide.size() * 4 + 1, '\0');
-    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
-                                                        &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
+    text.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                                &text[0], static_cast<int>(text.size()), nullptr, nullptr)));
     return text;
 }
 
@@ -135,7 +138,8 @@ std::string Differences(const Tree& before, const Tree& after) {
                 found += "changed value " + key.first + ":" + Narrow(value.first) + "\n";
         }
         for (const auto& value : there->second)
-            if (!key.second.count(value.first)) found += "new value " + key.first + ":" + Narrow(value.first) + "\n";
+            if (!key.second.count(value.first))
+                found += "new value " + key.first + ":" + Narrow(value.first) + "\n";
     }
     for (const auto& key : after)
         if (!before.count(key.first)) found += "new key" + key.first + "\n";
@@ -160,7 +164,8 @@ protected:
         for (const char* sub : {"", "\\source", "\\source\\game", "\\source\\cgame", "\\source\\ui"})
             ASSERT_TRUE(CreateDirectoryA((std::string(kGame) + sub).c_str(), nullptr)) << sub;
         for (const std::string sub : {"ui", "cgame", "game"}) {
-            WriteBytes(std::string(kSource) + "\\" + sub + ".dat", "call ..\\compile ../" + sub + "_main.c\r\n");
+            WriteBytes(std::string(kSource) + "\\" + sub + ".dat",
+                       "call ..\\compile ../" + sub + "_main.c\r\n");
             WriteBytes(std::string(kSource) + "\\build" + sub + ".dat", sub + "_main\r\n");
             WriteBytes(std::string(kSource) + "\\" + sub + "\\" + sub + "_main.c", "int main;\n");
         }
@@ -256,9 +261,9 @@ TEST_F(RegistryData, ListsWhatIsValidAndNewModKeepsEveryKey) {
         {"Project 5000", Project("C:\\Mods\\far", "2", "Far Above")},
         {"Project 7000", {}},
     });
-    const Lines listed = {{1, kOriginal},   {2, "Binary Name"}, {3, "%SystemRoot% Name"},
-                          {4, "First"},     {5, "ABC"},         {6, "None Name"},
-                          {7, "Cut"},       {8, n255},          {9, b255},
+    const Lines listed = {{1, kOriginal},     {2, "Binary Name"}, {3, "%SystemRoot% Name"},
+                          {4, "First"},       {5, "ABC"},         {6, "None Name"},
+                          {7, "Cut"},         {8, n255},          {9, b255},
                           {5000, "Far Above"}};
     const Tree before = ReadTree();
 
@@ -306,8 +311,9 @@ TEST_F(RegistryData, NoNumberLeftAboveTheTopKeyRefusesNewMod) {
 
         const driver::MessageBoxSeen report = NewModFromProjectOne("c:\\twregdata\\refused", "Refused");
         ASSERT_NE(nullptr, report.hwnd);
-        EXPECT_EQ("Error adding Project to registry. There is no project number left above Project 2147483647.",
-                  report.text);
+        EXPECT_EQ(
+            "Error adding Project to registry. There is no project number left above Project 2147483647.",
+            report.text);
         driver::Click(report.hwnd, IDOK);
         ASSERT_TRUE(driver::WaitUntilGone(report.hwnd));
         WaitForCommandEnd();

@@ -120,21 +120,25 @@ std::string IdentifyIcon(HWND box) {
     return best;
 }
 
-INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
 
 void DumpKeyInto(HKEY key, const std::string& indent, std::ostringstream& out) {
     char name[512];
     BYTE data[4096];
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
-        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
+        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS)
+            break;
         std::string text(reinterpret_cast<char*>(data), dataLength);
         if (type == REG_SZ) text = text.c_str();  // without the NUL the registry may keep after it
         out << indent << name << " [" << type << "] " << text << "\n";
     }
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         out << indent << name << "\\\n";
         HKEY sub;
         if (RegOpenKeyExA(key, name, 0, KEY_READ | KEY_WOW64_32KEY, &sub) == ERROR_SUCCESS) {
@@ -265,9 +269,13 @@ std::string ClassName(HWND window) {
     return name;
 }
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+DWORD Style(HWND window) {
+    return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+}
 
-DWORD ExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+DWORD ExStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
+}
 
 RECT ClientRect(HWND dialog, HWND control) {
     RECT r;
@@ -308,10 +316,13 @@ std::vector<HWND> Children(HWND parent) {
 }
 
 void Click(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-void MenuCommand(HWND window, int id) { PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+void MenuCommand(HWND window, int id) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
 
 void TypeChord(std::initializer_list<WORD> keys) {
     std::vector<INPUT> inputs;
@@ -383,13 +394,15 @@ void SetText(HKEY key, const char* name, const std::string& text) {
 
 }  // namespace
 
-void ForgetRegistry() { tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kRoot); }
+void ForgetRegistry() {
+    tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kRoot);
+}
 
 void SeedRegistry(const std::string& gameDir, const std::string& sourceDir) {
     ForgetRegistry();
     HKEY root, project;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &root,
-                    nullptr);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                    &root, nullptr);
     SetText(root, "GameDir", gameDir);
     SetText(root, "SourceDir", sourceDir);
     RegCreateKeyExA(root, "Project 1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &project, nullptr);
@@ -432,6 +445,8 @@ std::string ListText(HWND list, int index) {
     return text;
 }
 
-void Sleep(DWORD ms) { ::Sleep(ms); }
+void Sleep(DWORD ms) {
+    ::Sleep(ms);
+}
 
 }  // namespace driver

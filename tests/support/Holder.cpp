@@ -11,7 +11,8 @@ HeldFile::HeldFile(const std::string& path) : m_marker(path + ".held") {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     DeleteFileA(m_marker.c_str());
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) return;
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+        return;
     for (int i = 0; i < 200; ++i) {
         if (GetFileAttributesA(m_marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
             m_held = true;

@@ -46,8 +46,8 @@ void MainDialogTest::TearDown() {
 void MainDialogTest::WriteProjectKey(const std::string& keyName, const char* directory, const char* parent,
                                      const char* name) {
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(g_hAppKey, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(g_hAppKey, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
     const std::pair<const char*, const char*> values[] = {
         {"SourceDir", directory}, {"ParentProj", parent}, {"ProjName", name}};
     for (const auto& v : values) {
@@ -58,7 +58,8 @@ void MainDialogTest::WriteProjectKey(const std::string& keyName, const char* dir
     RegCloseKey(key);
 }
 
-void MainDialogTest::WriteProject(int number, const std::string& directory, const std::string& name, int parent) {
+void MainDialogTest::WriteProject(int number, const std::string& directory, const std::string& name,
+                                  int parent) {
     WriteProjectKey("Project " + std::to_string(number), directory.c_str(), std::to_string(parent).c_str(),
                     name.c_str());
 }

@@ -24,7 +24,8 @@ protected:
 
     // A project key as an earlier run, or another program, left it; a value
     // given as nullptr is left out.
-    void WriteProjectKey(const std::string& keyName, const char* directory, const char* parent, const char* name);
+    void WriteProjectKey(const std::string& keyName, const char* directory, const char* parent,
+                         const char* name);
     void WriteProject(int number, const std::string& directory, const std::string& name, int parent);
     bool KeyExists(const std::string& keyName) const;
     // A value of a key below the root key ("" for the root itself).

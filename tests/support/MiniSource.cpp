@@ -6,8 +6,8 @@ namespace tarnwick_test {
 
 const std::vector<Module> kModules = {
     {"ui",
-     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo", "bg_misc",
-      "bg_lib", "q_math", "q_shared"}},
+     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
+      "bg_misc", "bg_lib", "q_math", "q_shared"}},
     {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
                "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
                "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",

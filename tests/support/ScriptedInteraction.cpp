@@ -12,11 +12,17 @@ std::string ModalRun::Text(int id) const {
     return buffer;
 }
 
-void ModalRun::SetText(int id, const std::string& text) { SetWindowTextA(Item(id), text.c_str()); }
+void ModalRun::SetText(int id, const std::string& text) {
+    SetWindowTextA(Item(id), text.c_str());
+}
 
-int ModalRun::Check(int id) const { return static_cast<int>(SendMessageA(Item(id), BM_GETCHECK, 0, 0)); }
+int ModalRun::Check(int id) const {
+    return static_cast<int>(SendMessageA(Item(id), BM_GETCHECK, 0, 0));
+}
 
-void ModalRun::SetCheck(int id, int state) { SendMessageA(Item(id), BM_SETCHECK, static_cast<WPARAM>(state), 0); }
+void ModalRun::SetCheck(int id, int state) {
+    SendMessageA(Item(id), BM_SETCHECK, static_cast<WPARAM>(state), 0);
+}
 
 void ModalRun::Click(int id) {
     SendMessageA(hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
@@ -27,7 +33,9 @@ void ModalRun::Escape() {
                  reinterpret_cast<LPARAM>(Item(IDCANCEL)));
 }
 
-ScriptedInteraction::ScriptedInteraction() { fw::SetInteraction(this); }
+ScriptedInteraction::ScriptedInteraction() {
+    fw::SetInteraction(this);
+}
 
 ScriptedInteraction::~ScriptedInteraction() {
     fw::SetInteraction(nullptr);
@@ -129,7 +137,8 @@ int ScriptedInteraction::ChooseFile(const fw::OpenFileRequest& request, std::str
 INT_PTR ScriptedInteraction::Launch(const fw::ShellRequest& request) {
     launches.push_back(request);
     Step step;
-    if (!Next(Kind::Launch, "launch of " + request.file, step)) return 2;  // the shell's answer for a file it cannot find
+    if (!Next(Kind::Launch, "launch of " + request.file, step))
+        return 2;  // the shell's answer for a file it cannot find
     return step.launchResult;
 }
 

@@ -13,8 +13,8 @@ TempDir::TempDir() {
     GetTempPathA(MAX_PATH, base);
     static unsigned counter = 0;
     for (;;) {
-        std::string candidate = std::string(base) + "tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(++counter);
+        std::string candidate = std::string(base) + "tarnwick-" + std::to_string(GetCurrentProcessId()) +
+                                "-" + std::to_string(++counter);
         if (CreateDirectoryA(candidate.c_str(), nullptr)) {
             m_path = candidate;
             return;
@@ -23,7 +23,9 @@ TempDir::TempDir() {
     }
 }
 
-TempDir::~TempDir() { RemoveTree(m_path); }
+TempDir::~TempDir() {
+    RemoveTree(m_path);
+}
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA data;

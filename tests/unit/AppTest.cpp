@@ -62,7 +62,8 @@ TEST(App, MainDialogInitialisesAndEndsWithEscape) {
 
         ASSERT_NE(nullptr, dlg.m_hIcon);
         EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessageA(run.hwnd(), WM_GETICON, ICON_BIG, 0));
-        EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessageA(run.hwnd(), WM_GETICON, ICON_SMALL, 0));
+        EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon),
+                  SendMessageA(run.hwnd(), WM_GETICON, ICON_SMALL, 0));
         EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessageA(run.hwnd(), WM_QUERYDRAGICON, 0, 0));
 
         MSG msg;

@@ -24,11 +24,11 @@ namespace {
 using tarnwick_test::kModules;
 using tarnwick_test::ModalRun;
 using tarnwick_test::Module;
-using tarnwick_test::SourceDirectoryOf;
-using tarnwick_test::WriteMiniSource;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
+using tarnwick_test::SourceDirectoryOf;
 using tarnwick_test::WriteBytes;
+using tarnwick_test::WriteMiniSource;
 
 const char kFailMarker[] = "#error STANDIN_FAIL\n";
 
@@ -140,9 +140,9 @@ protected:
     }
 
     void WriteSource() {
-        WriteMiniSource(source,
-                        "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n",
-                        "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+        WriteMiniSource(
+            source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n",
+            "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
     }
 
     static void InstallToolchain(const std::string& directory) {

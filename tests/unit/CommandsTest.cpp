@@ -60,7 +60,9 @@ protected:
     }
     std::string Template(const std::string& sub) const { return ReadBytes(mod + "\\" + sub + ".dat"); }
     std::string List(const std::string& sub) const { return ReadBytes(mod + "\\build" + sub + ".dat"); }
-    static std::string Block(const std::string& compile) { return "call ..\\compile " + compile + kCompileBlockEnd; }
+    static std::string Block(const std::string& compile) {
+        return "call ..\\compile " + compile + kCompileBlockEnd;
+    }
 
     TempDir root;
     std::string game, mod;
@@ -122,8 +124,9 @@ TEST_F(Commands, AddFileJoinsATemplateWithoutAFinalLineBreak) {
 
 TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
     const std::string sibling = game + "\\MyModToo";
-    const std::string special = "The file name game\\a&b.c contains a character that the build batches cannot use "
-                                "(& | < > ^ % \"). Rename the file and add it again.";
+    const std::string special =
+        "The file name game\\a&b.c contains a character that the build batches cannot use "
+        "(& | < > ^ % \"). Rename the file and add it again.";
     struct Case {
         std::string typed;
         std::string message;
@@ -131,9 +134,9 @@ TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
         {fw::Replace(mod, "\\", "/") + "/game/x.c", kOutside},  // forward slashes
         {"Z:\\Quake3\\MyMod\\game\\x.c", kOutside},             // another drive
         {"", kOutside},
-        {mod, kOutside},                                       // the project directory itself
-        {sibling + "\\x.c", kOutside},                         // a sibling that begins with its name
-        {mod + "\\game\\..\\..\\elsewhere.c", kOutside},       // climbs out again
+        {mod, kOutside},                                  // the project directory itself
+        {sibling + "\\x.c", kOutside},                    // a sibling that begins with its name
+        {mod + "\\game\\..\\..\\elsewhere.c", kOutside},  // climbs out again
         {mod + "\\..\\MyMod\\game\\x.c", kOutside},
         {mod + "\\game\\a&b.c", special},
         {mod + "\\game\\", "Name a file to add, not a directory."},

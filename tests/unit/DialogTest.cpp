@@ -31,7 +31,9 @@ public:
     bool m_bOwnerEnabledAtInit = true;
     bool m_bOwnerEnabledAtDestroy = false;
 
-    void ThrowFile() { throw fw::FileException(fw::FileException::accessDenied, ERROR_ACCESS_DENIED, "held.dat"); }
+    void ThrowFile() {
+        throw fw::FileException(fw::FileException::accessDenied, ERROR_ACCESS_DENIED, "held.dat");
+    }
     void ThrowOther() { throw std::runtime_error("boom"); }
 
     BOOL DestroyWindow() override {

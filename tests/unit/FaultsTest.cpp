@@ -39,8 +39,7 @@ protected:
         game = tmp / "Quake3";
         source = game + "\\source";
         mod = game + "\\mymod";
-        for (const std::string& d : {game, source})
-            CreateDirectoryA(d.c_str(), nullptr);
+        for (const std::string& d : {game, source}) CreateDirectoryA(d.c_str(), nullptr);
         MakeProject(source);
         dlg.m_strGameDir = game;
         WriteProject(1, source, "Quake III Original Source", 0);
@@ -91,7 +90,8 @@ protected:
         DWORD written = 0;
         bool room = true;
         for (int i = 0; i < 1024 && room; ++i)
-            room = WriteFile(file, block.data(), DWORD(block.size()), &written, nullptr) && written == block.size();
+            room = WriteFile(file, block.data(), DWORD(block.size()), &written, nullptr) &&
+                   written == block.size();
         CloseHandle(file);
         return room;
     }
@@ -174,7 +174,8 @@ TEST_F(Faults, AStampOfAHeldHeaderIsReportedAndTheHeaderStaysWhole) {
 TEST_F(Faults, AMissingGameDirectoryLosesOnlyTheLauncher) {
     dlg.m_strGameDir = tmp / "gone";
     const std::string lower = fw::MakeLower(mod);
-    NewMod({"Directory " + lower + " does not exist. Create?", tmp / "gone\\mymod.bat contains an invalid path."});
+    NewMod({"Directory " + lower + " does not exist. Create?",
+            tmp / "gone\\mymod.bat contains an invalid path."});
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 2}}), Lines());
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
 }
@@ -214,7 +215,7 @@ TEST_F(Faults, AFullDiskDuringAddFileIsReportedAndTheCommandEnds) {
                  reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_ADD_FILE)));
     ASSERT_EQ(1u, person.messages.size());
     EXPECT_EQ(UINT(MB_OK | MB_ICONSTOP), person.messages[0].type);  // reported as a failed command
-    EXPECT_EQ(full, ReadBytes(mod + "\\game.dat"));  // nothing half-appended
+    EXPECT_EQ(full, ReadBytes(mod + "\\game.dat"));                 // nothing half-appended
     EXPECT_EQ("game_main\r\n", ReadBytes(mod + "\\buildgame.dat"));
     EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));  // the command ended there
 }

@@ -40,7 +40,8 @@ TEST(FileException, ReportTextsByCause) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, FileException(c.cause, 0, "c:\\m\\ui.dat").ReportText());
 
-    EXPECT_EQ("an unnamed file was not found.", FileException(FileException::fileNotFound, 0, "").ReportText());
+    EXPECT_EQ("an unnamed file was not found.",
+              FileException(FileException::fileNotFound, 0, "").ReportText());
 }
 
 TEST(FileException, ReportErrorShowsTheTextWithTheExclamationIcon) {
@@ -108,9 +109,7 @@ TEST(File, OpenModesCreateTruncateKeepAndAppend) {
         File file(path, File::modeCreate | File::modeWrite);  // truncated
     }
     EXPECT_EQ("", ReadBytes(path));
-    {
-        File file(dir / "new.bat", File::modeCreate | File::modeNoTruncate | File::modeWrite);
-    }
+    { File file(dir / "new.bat", File::modeCreate | File::modeNoTruncate | File::modeWrite); }
     EXPECT_EQ("", ReadBytes(dir / "new.bat"));
 }
 
@@ -128,9 +127,7 @@ TEST(File, ReadsInBlocksAndReportsTheEnd) {
 
 TEST(File, FileIsClosedWhenTheObjectGoes) {
     TempDir dir;
-    {
-        File file(dir / "a.dat", File::modeCreate | File::modeWrite);
-    }
+    { File file(dir / "a.dat", File::modeCreate | File::modeWrite); }
     File again;
     EXPECT_TRUE(again.Open(dir / "a.dat", File::modeWrite));
 }
@@ -144,7 +141,8 @@ TEST(FileFind, FindsFilesAndDirectoriesButNoDriveRoot) {
     EXPECT_TRUE(fw::FileFind::Exists(dir / "game"));
     EXPECT_TRUE(fw::FileFind::Exists(dir.path()));
     EXPECT_FALSE(fw::FileFind::Exists(dir / "missing"));
-    for (const char* root : {"c:\\", "C:\\", "c:", "\\", "z:\\", ""}) EXPECT_FALSE(fw::FileFind::Exists(root)) << root;
+    for (const char* root : {"c:\\", "C:\\", "c:", "\\", "z:\\", ""})
+        EXPECT_FALSE(fw::FileFind::Exists(root)) << root;
     EXPECT_FALSE(fw::FileFind::Exists(dir.path() + "\\"));
 }
 

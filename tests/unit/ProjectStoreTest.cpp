@@ -60,8 +60,8 @@ TEST_F(ProjectStore, ParentNumbersReadAsAtoiReadsThem) {
     struct Case {
         const char* text;
         int parent;
-    } cases[] = {{"12", 12}, {" 7", 7}, {"3a", 3}, {"abc", 0}, {"", 0}, {"0", 0}, {"-4", -4}, {"+5", 5},
-                 {"\t\n 9", 9}, {"99999999999", INT_MAX}};
+    } cases[] = {{"12", 12}, {" 7", 7},  {"3a", 3}, {"abc", 0},    {"", 0},
+                 {"0", 0},   {"-4", -4}, {"+5", 5}, {"\t\n 9", 9}, {"99999999999", INT_MAX}};
     for (const Case& c : cases) {
         WriteProjectKey("Project 2", "c:\\mods\\a", c.text, "A");
         std::string directory, name;
@@ -142,7 +142,8 @@ TEST_F(ProjectStore, TwoStoresAddingInTurnNeverShareANumber) {
     EXPECT_EQ(6, other.m_nProjectCount);
     EXPECT_EQ((LineList{{"A0", 1}, {"A1", 3}, {"A2", 5}}), Lines());
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(std::string(n % 2 ? "A" : "B") + std::to_string((n - 1) / 2), ReadValue("Project " + std::to_string(n), "ProjName"));
+        EXPECT_EQ(std::string(n % 2 ? "A" : "B") + std::to_string((n - 1) / 2),
+                  ReadValue("Project " + std::to_string(n), "ProjName"));
 }
 
 TEST_F(ProjectStore, NoNumberLeftIsRefusedWithAMessage) {

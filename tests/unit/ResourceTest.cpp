@@ -17,8 +17,8 @@ using tarnwick_test::TemplateControl;
 
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-void ExpectControl(const TemplateControl& got, int id, const char* cls, const char* text, int x, int y, int cx,
-                   int cy, DWORD style) {
+void ExpectControl(const TemplateControl& got, int id, const char* cls, const char* text, int x, int y,
+                   int cx, int cy, DWORD style) {
     SCOPED_TRACE(std::string("control ") + std::to_string(id) + " " + text);
     EXPECT_EQ(id, got.id);
     EXPECT_EQ(cls, got.className);
@@ -40,8 +40,9 @@ TEST(Resources, MainDialogTemplate) {
     EXPECT_EQ(8, t.pointSize);
     EXPECT_EQ("MS Sans Serif", t.font);
     EXPECT_EQ("#131", t.menu);
-    EXPECT_EQ(DWORD(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT),
-              t.style);
+    EXPECT_EQ(
+        DWORD(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT),
+        t.style);
     EXPECT_EQ(DWORD(WS_EX_APPWINDOW), t.exStyle);
     ASSERT_EQ(6u, t.controls.size());
     ExpectControl(t.controls[0], 1008, "Button", "&Compile QVM", 186, 64, 54, 15, WS_TABSTOP | BS_PUSHBUTTON);
@@ -67,7 +68,8 @@ TEST(Resources, AboutBoxTemplate) {
     ASSERT_EQ(3u, t.controls.size());
     ExpectControl(t.controls[0], -1, "Static", "#128", 11, 17, 20, 20, SS_ICON);
     ExpectControl(t.controls[1], -1, "Static", "Tarnwick Version 2.0", 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX);
-    ExpectControl(t.controls[2], IDOK, "Button", "OK", 178, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
+    ExpectControl(t.controls[2], IDOK, "Button", "OK", 178, 7, 50, 14,
+                  BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP);
 }
 
 // The dialogs of setup, the settings view, New Mod, the replace prompt and
@@ -90,7 +92,11 @@ TEST(Resources, CommandDialogTemplates) {
         DWORD style;
         std::vector<Control> controls;
     } dialogs[] = {
-        {IDD_SETUP, "Quake 3 Tarnwick Setup", 263, 145, 0,
+        {IDD_SETUP,
+         "Quake 3 Tarnwick Setup",
+         263,
+         145,
+         0,
          {{1000, "Button", "Browse...", 187, 66, 56, 15, push},
           {1001, "Edit", "", 75, 68, 104, 12, edit},
           {-1, "Static", "Quake 3 Game : ", 16, 70, 56, 9, SS_LEFT},
@@ -103,11 +109,17 @@ TEST(Resources, CommandDialogTemplates) {
            17, 13, 232, 18, SS_LEFT},
           {IDOK, "Button", "Next >>", 96, 122, 61, 15, push},
           {-1, "Static",
-           "warning that either the game or source was not installed, and you know they are, then you can set "
-           "the proper directories here. If both the game and source are not installed then Tarnwick won't work "
+           "warning that either the game or source was not installed, and you know they are, then you can "
+           "set "
+           "the proper directories here. If both the game and source are not installed then Tarnwick won't "
+           "work "
            "correctly.",
            17, 29, 232, 35, SS_LEFT}}},
-        {IDD_SETUP2, "Quake 3 Tarnwick Setup", 264, 110, 0,
+        {IDD_SETUP2,
+         "Quake 3 Tarnwick Setup",
+         264,
+         110,
+         0,
          {{1006, "Button", "Browse...", 195, 54, 56, 15, push},
           {1005, "Edit", "", 9, 55, 181, 12, edit},
           {-1, "Static",
@@ -115,7 +127,11 @@ TEST(Resources, CommandDialogTemplates) {
            "file.  If this is incorrect, you may not be able to properly build your QVM files.",
            7, 11, 242, 24, SS_LEFT},
           {IDOK, "Button", "Finish", 101, 81, 61, 15, push}}},
-        {IDD_CREATE_MOD, "Create New Mod", 251, 92, 0,
+        {IDD_CREATE_MOD,
+         "Create New Mod",
+         251,
+         92,
+         0,
          {{1017, "Button", "OK", 66, 71, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
           {IDCANCEL, "Button", "Cancel", 135, 71, 50, 14, push},
           {1015, "Edit", "", 68, 15, 155, 12, edit},
@@ -124,12 +140,20 @@ TEST(Resources, CommandDialogTemplates) {
           {-1, "Static", "Mod Directory", 12, 34, 48, 9, SS_LEFT},
           {3, "Button", ">>", 223, 33, 12, 12, push},
           {1019, "Button", "Alter game version info in source", 67, 50, 156, 11, check}}},
-        {IDD_REPLACE_FILE, "Replace File", 298, 57, 0,
+        {IDD_REPLACE_FILE,
+         "Replace File",
+         298,
+         57,
+         0,
          {{1008, "Button", "&Yes", 55, 35, 54, 15, push},
           {1009, "Button", "&No", 187, 35, 54, 15, push},
           {1010, "Button", "Yes to &All", 121, 35, 54, 15, push},
           {1018, "Static", "Static", 7, 7, 284, 12, SS_LEFT}}},
-        {IDD_ADD_FILE, "Add File to Project", 266, 97, WS_SYSMENU,
+        {IDD_ADD_FILE,
+         "Add File to Project",
+         266,
+         97,
+         WS_SYSMENU,
          {{1020, "Button", "Add File", 184, 63, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
           {1022, "Button", "Browse...", 197, 37, 56, 15, push},
           {1021, "Edit", "", 11, 38, 181, 12, edit},
@@ -141,7 +165,11 @@ TEST(Resources, CommandDialogTemplates) {
           {1024, "Button", "Cgame", 70, 66, 45, 10, check},
           {1025, "Button", "UI", 121, 66, 26, 10, check},
           {-1, "Button", "Projects to add file to", 15, 55, 144, 28, BS_GROUPBOX}}},
-        {IDD_SETTINGS, "Program Settings", 207, 102, WS_SYSMENU,
+        {IDD_SETTINGS,
+         "Program Settings",
+         207,
+         102,
+         WS_SYSMENU,
          {{IDOK, "Button", "OK", 73, 68, 61, 15, BS_DEFPUSHBUTTON | WS_TABSTOP},
           {1001, "Edit", "", 75, 15, 104, 12, edit},
           {-1, "Static", "Quake 3 Game : ", 16, 17, 56, 9, SS_LEFT},
@@ -209,7 +237,8 @@ TEST(Resources, StringsAndIcon) {
     EXPECT_STREQ("Windows sockets initialization failed.", text);
 
     // Icon 128: exactly a 32 x 32 and a 16 x 16 image of 16 colours.
-    HRSRC group = FindResourceA(self, MAKEINTRESOURCEA(IDR_MAINFRAME), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    HRSRC group =
+        FindResourceA(self, MAKEINTRESOURCEA(IDR_MAINFRAME), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_NE(nullptr, group);
     const BYTE* dir = static_cast<const BYTE*>(LockResource(LoadResource(self, group)));
     const WORD count = *reinterpret_cast<const WORD*>(dir + 4);
@@ -219,8 +248,8 @@ TEST(Resources, StringsAndIcon) {
         const BYTE* entry = dir + 6 + i * 14;
         sizes.push_back(entry[0]);
         EXPECT_EQ(entry[0], entry[1]);
-        EXPECT_EQ(16, entry[2]);                                          // colours
-        EXPECT_EQ(4, *reinterpret_cast<const WORD*>(entry + 6));          // bits per pixel
+        EXPECT_EQ(16, entry[2]);                                  // colours
+        EXPECT_EQ(4, *reinterpret_cast<const WORD*>(entry + 6));  // bits per pixel
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ((std::vector<int>{16, 32}), sizes);
@@ -246,8 +275,8 @@ TEST(Resources, VersionInformation) {
     EXPECT_EQ(DWORD(MAKELONG(1, 0)), fixed->dwProductVersionLS);
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
     EXPECT_EQ(0x0409, translation[0]);
     EXPECT_EQ(0x04B0, translation[1]);
 
@@ -255,14 +284,15 @@ TEST(Resources, VersionInformation) {
         const char* name;
         const char* text;
     } values[] = {
-        {"FileVersion", "1, 0, 0, 1"},     {"ProductVersion", "1, 0, 0, 1"},
+        {"FileVersion", "1, 0, 0, 1"},           {"ProductVersion", "1, 0, 0, 1"},
         {"ProductName", "Tarnwick Application"}, {"InternalName", "Tarnwick"},
         {"OriginalFilename", "Tarnwick.EXE"},
     };
     for (const Value& v : values) {
         char* text = nullptr;
         const std::string key = std::string("\\StringFileInfo\\040904B0\\") + v.name;
-        ASSERT_TRUE(VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&text), &length)) << v.name;
+        ASSERT_TRUE(VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&text), &length))
+            << v.name;
         EXPECT_STREQ(v.text, text);
     }
 }

@@ -22,12 +22,15 @@ using tarnwick_test::WriteBytes;
 
 const char kNotice[] =
     "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
-const char kReboot[] = "Your machine now needs to be rebooted manually in order for Tarnwick to work properly";
+const char kReboot[] =
+    "Your machine now needs to be rebooted manually in order for Tarnwick to work properly";
 const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to the "
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
+    "the "
     "file";
 const char kNoMsvcDir[] =
-    "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work properly "
+    "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work "
+    "properly "
     "without the correct path to the file";
 const char kPrefilled[] = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
 const char kAppended[] = "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\Quake3\\bin_nt";
@@ -43,7 +46,7 @@ TEST(UninstallString, GivesTheSourceFolderBesideTheUninstallLog) {
          "D:\\Games\\Quake3\\source"},
         {"D:\\Games\\Quake3\\uninst.log", "D:\\Games\\Quake3\\source"},
         {"\\Games\\Quake3\\uninst.log", "\\Games\\Quake3\\source"},  // no colon
-        {"uninst.log", "\\source"},                                    // no backslash
+        {"uninst.log", "\\source"},                                  // no backslash
         {"C:uninst.log", "\\source"},
         {"", "\\source"},
     };
@@ -63,7 +66,8 @@ protected:
     // The second setup page, closed by `close`, with the source directory
     // and the environment file given.
     void RunPage(const std::string& vcvars, std::function<void(ModalRun&)> close,
-                 std::initializer_list<const char*> messages, const std::string& source = "C:\\Quake3\\source") {
+                 std::initializer_list<const char*> messages,
+                 const std::string& source = "C:\\Quake3\\source") {
         CSetupDlg2 page;
         page.m_strSource = source;
         page.m_strVcVarsPath = vcvars;
@@ -100,13 +104,12 @@ TEST_F(Autoexec, AnExistingFileIsBackedUpAndAppendedTo) {
 
 TEST_F(Autoexec, WithoutAnEnvironmentFileOnlyThePathIsAppended) {
     // Typed into the page, then Escape: the typed path is not the one used.
-    RunPage(
-        kPrefilled,
-        [](ModalRun& run) {
-            run.SetText(IDC_VCVARS_PATH, "typed but not taken");
-            run.Escape();
-        },
-        {kNotice, kNoVcVars});
+    RunPage(kPrefilled,
+            [](ModalRun& run) {
+                run.SetText(IDC_VCVARS_PATH, "typed but not taken");
+                run.Escape();
+            },
+            {kNotice, kNoVcVars});
     EXPECT_EQ(kAppended, ReadBytes("C:\\Autoexec.bat"));
     EXPECT_EQ(kPrefilled, resolved);
 }
@@ -114,7 +117,8 @@ TEST_F(Autoexec, WithoutAnEnvironmentFileOnlyThePathIsAppended) {
 TEST_F(Autoexec, AnEnvironmentFileThatSetsNoMsvcDirAddsNothingWrong) {
     // The value must lie wholly in the first 1024 bytes.
     WriteBytes(dir / "vcvars32.bat", std::string(1020, ' ') + "set MSVCDir=D:\\VC98\r\n");
-    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir}, "Quake3");  // no backslash: bin_nt at the root
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir},
+            "Quake3");  // no backslash: bin_nt at the root
     EXPECT_EQ("\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";\\bin_nt", ReadBytes("C:\\Autoexec.bat"));
     EXPECT_EQ(dir / "vcvars32.bat", resolved);
 }
@@ -205,8 +209,8 @@ protected:
 };
 
 TEST_F(Templates, TheSevenTemplatesAreCopiedFromTheCurrentDirectory) {
-    const char* names[] = {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat",
-                           "compile.bat"};
+    const char* names[] = {"ui.dat",         "cgame.dat",     "game.dat",   "buildui.dat",
+                           "buildcgame.dat", "buildgame.dat", "compile.bat"};
     for (const char* name : names) WriteBytes(from / name, std::string("template ") + name + "\r\n");
     WriteBytes(to / "game.dat", "edited by the user");
     DeleteFileA((from / "buildcgame.dat").c_str());  // a missing one is passed over

@@ -12,17 +12,20 @@ using tarnwick_test::ModalRun;
 using LineList = std::vector<std::pair<std::string, int>>;
 
 const char kGameKey[] = "Software\\Id\\Quake III Arena";
-const char kSourceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source";
+const char kSourceKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source";
 const char kNoGame[] =
     "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
     "application!";
 const char kNoSource[] =
-    "Warning: Quake III Source not detected on system! You must have the source installed in order to use this "
+    "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
+    "this "
     "application!";
 const char kNotice[] =
     "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
 const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to the "
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
+    "the "
     "file";
 
 class Startup : public tarnwick_test::MainDialogTest {
@@ -44,9 +47,10 @@ protected:
     // The entries that the game's and the source's installers leave.
     static void WriteEntry(const char* path, const char* value, const char* text) {
         HKEY key;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr, &key,
-                        nullptr);
-        if (value) RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(strlen(text)));
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr,
+                        &key, nullptr);
+        if (value)
+            RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(strlen(text)));
         RegCloseKey(key);
     }
     // No root key yet: the program has never run.
@@ -84,7 +88,8 @@ TEST_F(Startup, FirstRunWithNothingInstalledStoresWhatThePagesHold) {
 TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {
     Forget();
     WriteEntry(kGameKey, "INSTALLPATH", "D:\\Games\\Quake3");
-    WriteEntry(kSourceKey, "UninstallString", "\"C:\\WINDOWS\\uninst.exe\" -f\"D:\\Games\\Quake3\\uninst.log\"");
+    WriteEntry(kSourceKey, "UninstallString",
+               "\"C:\\WINDOWS\\uninst.exe\" -f\"D:\\Games\\Quake3\\uninst.log\"");
     ExpectWizard({}, [](ModalRun& run) {
         EXPECT_EQ("D:\\Games\\Quake3", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("D:\\Games\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
@@ -178,8 +183,8 @@ TEST_F(Startup, ARootKeyWithoutRightsIsOneMessageAndAnEmptyList) {
     EXPECT_TRUE(Lines().empty());
     // Let the owner back in, so that the key can be removed.
     HKEY owner;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, WRITE_DAC | kRegistryView, &owner) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, WRITE_DAC | kRegistryView,
+                      &owner) == ERROR_SUCCESS) {
         SetSecurityDescriptorDacl(&locked, TRUE, nullptr, FALSE);
         RegSetKeySecurity(owner, DACL_SECURITY_INFORMATION, &locked);
         RegCloseKey(owner);

@@ -9,13 +9,17 @@ TEST(Strings, LeftRightMidClampTheirCounts) {
     struct Case {
         std::string got, want;
     } cases[] = {
-        {fw::Left(s, -1), ""},         {fw::Left(s, 0), ""},           {fw::Left(s, 2), "c:"},
-        {fw::Left(s, 9), s},           {fw::Left(s, 50), s},           {fw::Right(s, -3), ""},
-        {fw::Right(s, 0), ""},         {fw::Right(s, 6), "quake3"},    {fw::Right(s, 9), s},
-        {fw::Right(s, 10), s},         {fw::Mid(s, 3), "quake3"},      {fw::Mid(s, 9), ""},
-        {fw::Mid(s, 20), ""},          {fw::Mid(s, -2), s},            {fw::Mid(s, 3, 5), "quake"},
-        {fw::Mid(s, 3, 100), "quake3"}, {fw::Mid(s, 3, 0), ""},        {fw::Mid(s, 9, 1), ""},
-        {fw::Left("", 3), ""},         {fw::Right("", 3), ""},         {fw::Mid("", 0), ""},
+        {fw::Left(s, -1), ""},       {fw::Left(s, 0), ""},
+        {fw::Left(s, 2), "c:"},      {fw::Left(s, 9), s},
+        {fw::Left(s, 50), s},        {fw::Right(s, -3), ""},
+        {fw::Right(s, 0), ""},       {fw::Right(s, 6), "quake3"},
+        {fw::Right(s, 9), s},        {fw::Right(s, 10), s},
+        {fw::Mid(s, 3), "quake3"},   {fw::Mid(s, 9), ""},
+        {fw::Mid(s, 20), ""},        {fw::Mid(s, -2), s},
+        {fw::Mid(s, 3, 5), "quake"}, {fw::Mid(s, 3, 100), "quake3"},
+        {fw::Mid(s, 3, 0), ""},      {fw::Mid(s, 9, 1), ""},
+        {fw::Left("", 3), ""},       {fw::Right("", 3), ""},
+        {fw::Mid("", 0), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.want, c.got);
 }
