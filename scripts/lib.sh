@@ -12,6 +12,7 @@ TARNWICK_PACKAGES=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 fonts-wine fonts-liberation
   xvfb xauth
+  clang-format
 )
 
 say() { printf '==> %s\n' "$*"; }
