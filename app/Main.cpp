@@ -6,5 +6,6 @@
 CTarnwickApp theApp;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    return theApp.Run();
+    theApp.Run();
+    return 0;
 }

@@ -11,9 +11,14 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/RegKey.h"
 #include "framework/Strings.h"
 
 HKEY g_hAppKey = nullptr;
+// Tarnwick's registry state lives in the 32-bit view of the registry, where
+// the 32-bit builds have always kept it and where the game's own 32-bit
+// installers leave their entries; the 64-bit build reads the same keys.
+const REGSAM kRegistryView = KEY_WOW64_32KEY;
 
 namespace {
 
@@ -79,6 +84,22 @@ int ParseParent(const std::string& text) {
 
 }  // namespace
 
+LONG CTarnwickDlg::OpenRootKey(DWORD* disposition) {
+    CloseRootKey();
+    fw::RegKey root;
+    const LONG result =
+        root.Create(m_hRootParent, m_strRootKeyPath, KEY_ALL_ACCESS | kRegistryView, disposition);
+    g_hAppKey = root.Release();
+    return result;
+}
+
+void CTarnwickDlg::CloseRootKey() {
+    // Unlike every other key, the root key outlives the operation that
+    // opened it: it is held from start-up to the end of the run.
+    if (g_hAppKey) RegCloseKey(g_hAppKey);
+    g_hAppKey = nullptr;
+}
+
 void CTarnwickDlg::WriteDirectories() {
     if (SetRegValue("GameDir", m_strGameDir, g_hAppKey) &&
         SetRegValue("SourceDir", m_strSourceDir, g_hAppKey))
@@ -115,7 +136,7 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
     // into a key that exists: another Tarnwick may be adding projects too.
     const std::vector<int> numbers = ProjectKeyNumbers();
     int number = numbers.empty() ? 0 : numbers.back();
-    HKEY key = nullptr;
+    fw::RegKey key;
     for (;;) {
         if (number == INT_MAX) {
             fw::ShowMessage("Error adding Project to registry. There is no project number left above " +
@@ -123,23 +144,20 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
             return;
         }
         ++number;
-        m_nProjectCount = number;
+        m_nHighestProject = number;
         DWORD disposition = 0;
-        if (RegCreateKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, const_cast<char*>(""),
-                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            &disposition) != ERROR_SUCCESS) {
+        if (key.Create(g_hAppKey, ProjectKeyName(number), KEY_ALL_ACCESS, &disposition) != ERROR_SUCCESS) {
             fw::ShowMessage("Error adding Project to registry. Please contact tech support");
             return;
         }
         if (disposition == REG_CREATED_NEW_KEY) break;
-        RegCloseKey(key);
     }
 
-    if (!(SetRegValue(kValueSourceDir, directory, key) &&
-          SetRegValue(kValueParent, fw::FormatInt(parent), key) && SetRegValue(kValueName, name, key)))
+    if (!(SetRegValue(kValueSourceDir, directory, key.Get()) &&
+          SetRegValue(kValueParent, fw::FormatInt(parent), key.Get()) &&
+          SetRegValue(kValueName, name, key.Get())))
         fw::ShowMessage("Error setting Game directories!");
     AddListItem(name, number);
-    RegCloseKey(key);
 }
 
 void CTarnwickDlg::AddListItem(const std::string& text, int number) {
@@ -148,15 +166,18 @@ void CTarnwickDlg::AddListItem(const std::string& text, int number) {
 }
 
 bool CTarnwickDlg::GetProject(int number, std::string& directory, std::string& name, int& parent) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(g_hAppKey, ProjectKeyName(number).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    fw::RegKey key;
+    if (key.Open(g_hAppKey, ProjectKeyName(number), KEY_READ) != ERROR_SUCCESS) return false;
     std::string parentText;
-    const bool read = GetRegValue(directory, kValueSourceDir, key) &&
-                      GetRegValue(parentText, kValueParent, key) && GetRegValue(name, kValueName, key);
+    const bool read = GetRegValue(directory, kValueSourceDir, key.Get()) &&
+                      GetRegValue(parentText, kValueParent, key.Get()) &&
+                      GetRegValue(name, kValueName, key.Get());
     if (read) parent = ParseParent(parentText);
-    RegCloseKey(key);
     return read;
+}
+
+bool CTarnwickDlg::DeleteProject(int number) {
+    return RegDeleteKeyA(g_hAppKey, ProjectKeyName(number).c_str()) == ERROR_SUCCESS;
 }
 
 void CTarnwickDlg::LoadProjects() {
@@ -171,7 +192,7 @@ void CTarnwickDlg::LoadProjects() {
         int parent = 0;
         if (!GetProject(number, directory, name, parent)) continue;
         AddListItem(name, number);
-        m_nProjectCount = std::max(m_nProjectCount, number);
+        m_nHighestProject = std::max(m_nHighestProject, number);
     }
     if (list) {
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
@@ -179,12 +200,13 @@ void CTarnwickDlg::LoadProjects() {
     }
 }
 
-int CTarnwickDlg::SelectedProject(const std::string& noSelection) {
+int CTarnwickDlg::SelectedProject(const std::string& noSelection, int* line) {
     const int index = m_ProjectList.GetCurSel();
     if (index == LB_ERR) {
         fw::ShowMessage(noSelection);
         return 0;
     }
+    if (line) *line = index;
     return static_cast<int>(m_ProjectList.GetItemData(index));
 }
 

@@ -8,13 +8,13 @@ CTarnwickDlg::CTarnwickDlg(fw::Dialog* parent)
     : fw::Dialog(IDD_TARNWICK_DIALOG, parent),
       m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       m_strSubprojects{"ui", "cgame", "game"},
-      m_nProjectCount(0) {}
+      m_nHighestProject(0) {}
 
 CTarnwickDlg::~CTarnwickDlg() = default;
 
 void CTarnwickDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Control(dx, IDC_PROJECT_LIST, m_ProjectList);
+    fw::ExchangeControl(dx, IDC_PROJECT_LIST, m_ProjectList);
 }
 
 bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
@@ -76,13 +76,11 @@ BOOL CTarnwickDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CTarnwickDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg dlgAbout;
-        dlgAbout.DoModal();
-    } else {
-        DefWindowProcA(m_hWnd, WM_SYSCOMMAND, nID, lParam);
-    }
+void CTarnwickDlg::OnSysCommand(UINT, LPARAM) {
+    // Only the About item arrives here; OnMessage leaves every other system
+    // command to the system.
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
 }
 
 void CTarnwickDlg::OnPaint() {

@@ -1,5 +1,8 @@
 // The main dialog: the project list, the command buttons and the menu. It
-// owns the state that every command shares for the whole run.
+// owns the state that every command shares for the whole run, and every
+// command is one of its members. Each subsystem's folder defines its own
+// part of the class: the members below are grouped by the file that
+// defines them.
 #pragma once
 
 #include <windows.h>
@@ -9,73 +12,96 @@
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
 
-// The open root key of the program's registry state, for the whole run.
+// The open root key of the program's registry state, for the whole run
+// (app/ProjectStore.cpp).
 extern HKEY g_hAppKey;
 // The registry view of that key and of the game's own entries.
 extern const REGSAM kRegistryView;
+
+// Characters that cmd.exe acts on inside the build batches; a file or
+// directory name that ends up in them must not contain any
+// (mod/BuildScripts.cpp).
+extern const char kBatchSpecialCharacters[];
 
 class CTarnwickDlg : public fw::Dialog {
 public:
     explicit CTarnwickDlg(fw::Dialog* parent = nullptr);
     ~CTarnwickDlg() override;
 
-    // Commands of the buttons and the menu.
-    void OnCreateMod();
-    void OnCompileQvm();
-    void OnPlayMod();
-    void OnAddFile();
-    void OnRemoveMod();
-    void OnSettings();
+    // app/TarnwickDlg.cpp: the window, its menu and the window messages.
     void OnExit();
     void OnAddModMenu();
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnDestroy();
 
-    // Project store: the root key's values and the project keys.
+    // app/Startup.cpp: the start-up sequence.
+    LRESULT OnStartup(WPARAM wParam, LPARAM lParam);
+    void ReadDirectories();
+
+    // app/ProjectStore.cpp: the root key's values and the project keys.
+    // Opens (creating it when missing) the root key as g_hAppKey, closing
+    // one opened before; the system's result code.
+    LONG OpenRootKey(DWORD* disposition = nullptr);
+    // The root key stays open for the run; this ends it.
+    void CloseRootKey();
     void WriteDirectories();
     bool SetRegValue(const std::string& name, const std::string& text, HKEY key);
     bool GetRegValue(std::string& out, const std::string& name, HKEY key);
     void AddProject(const std::string& directory, const std::string& name, int parent);
     void AddListItem(const std::string& text, int number);
     bool GetProject(int number, std::string& directory, std::string& name, int& parent);
+    // False when the key could not be deleted.
+    bool DeleteProject(int number);
     void LoadProjects();
-
-    // Start-up and setup.
-    void ReadDirectories();
-    void RunSetup();
-    bool DeployTemplates();
-
-    // Mod creation.
-    bool EnsureDirectory(const std::string& path, bool ask);
-    bool CopySourceTree(const std::string& from, const std::string& to);
-    bool CopyDirectoryFiles(const std::string& from, const std::string& to);
-    bool WriteAssemblerFiles(const std::string& directory);
-    bool WriteSubprojectBatches(const std::string& directory);
-    void WriteLauncher(std::string directory);
-    void StampGameVersion(std::string directory);
-
-    // The number of the selected line's project; 0 after showing
-    // `noSelection` when no line is selected.
-    int SelectedProject(const std::string& noSelection);
+    // The number of the selected line's project, and the line itself in
+    // `line` when asked for; 0 after showing `noSelection` when no line is
+    // selected.
+    int SelectedProject(const std::string& noSelection, int* line = nullptr);
     // The project's directory; false after a message ending in `consequence`
     // when the record cannot be read or names no directory.
     bool ReadProjectDirectory(int number, std::string& directory, const std::string& consequence);
 
-    // Add File.
+    // setup/Setup.cpp and setup/Settings.cpp: setup and the settings view.
+    void RunSetup();
+    bool DeployTemplates();
+    void OnSettings();
+
+    // mod/CreateMod.cpp, mod/SourceCopy.cpp: New Mod and its copy.
+    void OnCreateMod();
+    bool EnsureDirectory(const std::string& path, bool ask);
+    bool CopySourceTree(const std::string& from, const std::string& to);
+    bool CopyDirectoryFiles(const std::string& from, const std::string& to);
+
+    // mod/BuildScripts.cpp: the generated build files and the launcher.
+    // The mod's name: the last component of its project directory.
+    static std::string ModName(const std::string& directory);
+    bool WriteAssemblerFiles(const std::string& directory);
+    bool WriteSubprojectBatches(const std::string& directory);
+    void WriteLauncher(std::string directory);
+
+    // mod/VersionStamp.cpp.
+    void StampGameVersion(std::string directory);
+
+    // commands/CompilePlay.cpp, commands/AddFile.cpp, commands/RemoveMod.cpp.
+    void OnCompileQvm();
+    void OnPlayMod();
+    void OnAddFile();
     void AppendToSubproject(std::string fileName, const std::string& subdirectory, std::string subproject,
                             const std::string& directory);
+    void OnRemoveMod();
 
-    // Handlers of window messages.
-    void OnSysCommand(UINT nID, LPARAM lParam);
-    void OnPaint();
-    HCURSOR OnQueryDragIcon();
-    void OnDestroy();
-    LRESULT OnStartup(WPARAM wParam, LPARAM lParam);
-
+    // The state every command shares.
     fw::ListBox m_ProjectList;
     HICON m_hIcon;
     std::string m_strSourceDir;
     std::string m_strGameDir;
     std::string m_strSubprojects[3];
-    int m_nProjectCount;
+    // The highest project number this run has listed or added, lowered when
+    // that project is removed. It chooses nothing: a new project's number
+    // comes from the keys in the registry, which other programs may change.
+    int m_nHighestProject;
 
     // Where the program keeps its state: HKEY_LOCAL_MACHINE\Software\Pellory.
     // Tests give each case a key of its own.

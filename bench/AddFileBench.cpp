@@ -258,8 +258,7 @@ int main(int argc, char** argv) {
 
     fw::SetInteraction(nullptr);
     fw::SetMainWindow(nullptr);
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.DestroyWindow();
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView,
@@ -276,9 +275,8 @@ int main(int argc, char** argv) {
         kObjects, add / plain, add * 1e3, plain * 1e3, listBytes / 1e6, rounds, Quartile(ratios, 1),
         Quartile(ratios, 3));
     printf(
-        "add-file vs bare copy flushing each file as it does: %.2f (add file %.1f ms, bare %.1f ms, median "
-        "of "
-        "%d; round ratios %.2f-%.2f)\n",
+        "add-file vs bare copy flushing each file as it does: %.2f (add file %.1f ms, bare %.1f ms, "
+        "median of %d; round ratios %.2f-%.2f)\n",
         add / flushed, add * 1e3, flushed * 1e3, rounds, Quartile(flushedRatios, 1),
         Quartile(flushedRatios, 3));
     // The command less the time of its dialog: the program's own work on

@@ -224,8 +224,7 @@ bool OpenBenchDialog(CTarnwickDlg& dlg) {
     while (PeekMessageA(&msg, dlg.GetSafeHwnd(), UM_STARTUP, UM_STARTUP, PM_REMOVE)) {
     }
     fw::SetMainWindow(&dlg);
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
-                        KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr) != ERROR_SUCCESS) {
+    if (dlg.OpenRootKey() != ERROR_SUCCESS) {
         fprintf(stderr, "could not open the bench's registry key\n");
         return false;
     }

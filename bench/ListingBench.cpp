@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/RegKey.h"
 #include "app/TarnwickDlg.h"
 #include "bench/BenchSupport.h"
 #include "framework/App.h"
@@ -37,25 +38,21 @@ void SetText(HKEY key, const char* name, const std::string& text) {
 // to `count`, each a mod of project 1 in a directory of its own.
 bool MakeRoot(const std::string& path, int count) {
     tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, path);
-    HKEY root;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView,
-                        nullptr, &root, nullptr) != ERROR_SUCCESS)
-        return false;
-    SetText(root, "GameDir", "c:\\quake3");
-    SetText(root, "SourceDir", "c:\\quake3\\source");
+    fw::RegKey root;
+    if (root.Create(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS | kRegistryView) != ERROR_SUCCESS) return false;
+    SetText(root.Get(), "GameDir", "c:\\quake3");
+    SetText(root.Get(), "SourceDir", "c:\\quake3\\source");
     bool made = true;
     for (int n = 1; n <= count && made; ++n) {
-        HKEY project;
-        made = RegCreateKeyExA(root, ("Project " + std::to_string(n)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                               nullptr, &project, nullptr) == ERROR_SUCCESS;
+        fw::RegKey project;
+        made = project.Create(root.Get(), "Project " + std::to_string(n), KEY_ALL_ACCESS) == ERROR_SUCCESS;
         if (!made) break;
-        SetText(project, "SourceDir", n == 1 ? "c:\\quake3\\source" : "c:\\quake3\\mod" + std::to_string(n));
-        SetText(project, "ParentProj", n == 1 ? "0" : "1");
-        SetText(project, "ProjName",
+        SetText(project.Get(), "SourceDir",
+                n == 1 ? "c:\\quake3\\source" : "c:\\quake3\\mod" + std::to_string(n));
+        SetText(project.Get(), "ParentProj", n == 1 ? "0" : "1");
+        SetText(project.Get(), "ProjName",
                 n == 1 ? "Quake III Original Source" : "Mod number " + std::to_string(n));
-        RegCloseKey(project);
     }
-    RegCloseKey(root);
     return made;
 }
 
@@ -79,8 +76,7 @@ bool OpenDialog(CTarnwickDlg& dlg, const std::string& path) {
 }
 
 void CloseDialog(CTarnwickDlg& dlg) {
-    if (g_hAppKey) RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.DestroyWindow();
     bench::PumpMessages();
 }
@@ -100,7 +96,7 @@ ProgramRound RunProgram(const std::string& path, bench::BenchPerson& person) {
     round.startup = handled - start;
     round.paint = painted - handled;
     round.lines = dlg.m_ProjectList.GetCount();
-    round.counter = dlg.m_nProjectCount;
+    round.counter = dlg.m_nHighestProject;
     CloseDialog(dlg);
     return round;
 }
@@ -132,37 +128,35 @@ double FillListOnly(int count, bench::BenchPerson& person) {
 double RunBare(const std::string& path, int& read) {
     const double start = Now();
     read = 0;
-    HKEY root;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | kRegistryView, &root) != ERROR_SUCCESS)
-        return 0;
+    fw::RegKey root;
+    if (root.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | kRegistryView) != ERROR_SUCCESS) return 0;
     char value[256];
     DWORD size, type;
     for (const char* name : {"GameDir", "SourceDir"}) {
         size = sizeof value;
-        RegQueryValueExA(root, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        RegQueryValueExA(root.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     }
     std::vector<std::string> names;
     char name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof name;
-        if (RegEnumKeyExA(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExA(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
         names.emplace_back(name, length);
     }
     for (const std::string& n : names) {
-        HKEY project;
-        if (RegOpenKeyExA(root, n.c_str(), 0, KEY_READ, &project) != ERROR_SUCCESS) continue;
+        fw::RegKey project;
+        if (project.Open(root.Get(), n, KEY_READ) != ERROR_SUCCESS) continue;
         bool all = true;
         for (const char* v : {"SourceDir", "ParentProj", "ProjName"}) {
             size = sizeof value;
-            all = RegQueryValueExA(project, v, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+            all = RegQueryValueExA(project.Get(), v, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
                       ERROR_SUCCESS &&
                   all;
         }
-        RegCloseKey(project);
         read += all;
     }
-    RegCloseKey(root);
     return Now() - start;
 }
 

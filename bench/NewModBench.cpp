@@ -173,8 +173,7 @@ int main(int argc, char** argv) {
     fw::SetInteraction(nullptr);
     fw::SetMainWindow(nullptr);
     const int projects = dlg.m_ProjectList.GetCount();
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.DestroyWindow();
     DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, bench::kBenchKey, kRegistryView,

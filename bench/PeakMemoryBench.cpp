@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/RegKey.h"
 #include "bench/BenchSupport.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
@@ -185,9 +186,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], kBareWindowSwitch) == 0) return ShowBareWindow();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
-    HKEY existing;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ | KEY_WOW64_32KEY, &existing) == ERROR_SUCCESS) {
-        RegCloseKey(existing);
+    fw::RegKey existing;
+    if (existing.Open(HKEY_LOCAL_MACHINE, kRoot, KEY_READ | KEY_WOW64_32KEY) == ERROR_SUCCESS) {
         fprintf(stderr, "HKLM\\%s exists: run this bench in a throwaway prefix (bench/run.sh makes one)\n",
                 kRoot);
         return 1;
@@ -224,10 +224,9 @@ int main(int argc, char** argv) {
 
     const double peak = Median(peaks), started = Median(startPeaks);
     printf(
-        "peak working set of Tarnwick.exe during New Mod: %.1f MB, goal under 16 MB (%.1f MB after start-up, "
-        "so New Mod added %.1f MB; a bare process showing the same dialog %.1f MB; %zu files, %.1f MB "
-        "copied; "
-        "median of %zu runs, %.1f-%.1f MB)\n",
+        "peak working set of Tarnwick.exe during New Mod: %.1f MB, goal under 16 MB (%.1f MB after "
+        "start-up, so New Mod added %.1f MB; a bare process showing the same dialog %.1f MB; %zu files, "
+        "%.1f MB copied; median of %zu runs, %.1f-%.1f MB)\n",
         peak, started, peak - started, Median(bare), tree.files.size(), tree.bytes / 1e6, peaks.size(),
         *std::min_element(peaks.begin(), peaks.end()), *std::max_element(peaks.begin(), peaks.end()));
     return 0;

@@ -24,6 +24,18 @@ bool ClimbsOut(const std::string& relative) {
     }
 }
 
+// Adds `text` at the end of an existing file; false after the report when
+// the file cannot be opened.
+bool AppendToFile(const std::string& path, const std::string& text) {
+    fw::File file;
+    if (!fw::OpenOrReport(file, path, fw::File::modeWrite)) return false;
+    file.SeekToEnd();
+    file.Write(text);
+    file.Flush();
+    file.Close();
+    return true;
+}
+
 }  // namespace
 
 void CTarnwickDlg::OnAddFile() {
@@ -53,7 +65,7 @@ void CTarnwickDlg::OnAddFile() {
     }
     // The name goes into batch files: characters that cmd.exe reads as
     // commands or variables would make the build run something else.
-    if (remainder.find_first_of("&|<>^%\"") != std::string::npos) {
+    if (remainder.find_first_of(kBatchSpecialCharacters) != std::string::npos) {
         fw::ShowMessage("The file name " + remainder +
                         " contains a character that the build batches cannot use (& | < > ^ % \"). "
                         "Rename the file and add it again.");
@@ -67,9 +79,9 @@ void CTarnwickDlg::OnAddFile() {
         return;
     }
 
-    if (dlgAdd.m_bGame == 1) AppendToSubproject(fileName, subdirectory, "game", directory);
-    if (dlgAdd.m_bCgame == 1) AppendToSubproject(fileName, subdirectory, "cgame", directory);
-    if (dlgAdd.m_bUI == 1) AppendToSubproject(fileName, subdirectory, "ui", directory);
+    if (dlgAdd.m_bGame) AppendToSubproject(fileName, subdirectory, "game", directory);
+    if (dlgAdd.m_bCgame) AppendToSubproject(fileName, subdirectory, "cgame", directory);
+    if (dlgAdd.m_bUI) AppendToSubproject(fileName, subdirectory, "ui", directory);
 
     WriteAssemblerFiles(directory);
     WriteSubprojectBatches(directory);
@@ -87,23 +99,8 @@ void CTarnwickDlg::AppendToSubproject(std::string fileName, const std::string& s
     else
         line += "../" + subdirectory + "/" + fileName;
 
-    fw::File file;
-    fw::FileException error;
-    if (!file.Open(directory + "\\" + subproject + ".dat", fw::File::modeWrite, &error)) {
-        error.ReportError();
+    if (!AppendToFile(directory + "\\" + subproject + ".dat", line + "\r\n@if errorlevel 1 goto quit\r\n"))
         return;
-    }
-    file.SeekToEnd();
-    file.Write(line + "\r\n@if errorlevel 1 goto quit\r\n");
-    file.Flush();
-    file.Close();
-
-    if (!file.Open(directory + "\\build" + subproject + ".dat", fw::File::modeWrite, &error)) {
-        error.ReportError();
-        return;
-    }
-    file.SeekToEnd();
-    file.Write(fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
-    file.Flush();
-    file.Close();
+    AppendToFile(directory + "\\build" + subproject + ".dat",
+                 fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
 }

@@ -1,9 +1,5 @@
 #include "commands/AddFileDlg.h"
 
-#include <windows.h>
-#include <commdlg.h>
-
-#include "framework/FileFind.h"
 #include "framework/Interaction.h"
 #include "res/resource.h"
 
@@ -11,10 +7,10 @@ CAddFileDlg::CAddFileDlg(fw::Dialog* parent) : fw::Dialog(IDD_ADD_FILE, parent) 
 
 void CAddFileDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_FILE_PATH, m_strFilePath);
-    fw::DDX_Check(dx, IDC_SUB_GAME, m_bGame);
-    fw::DDX_Check(dx, IDC_SUB_CGAME, m_bCgame);
-    fw::DDX_Check(dx, IDC_SUB_UI, m_bUI);
+    fw::ExchangeText(dx, IDC_FILE_PATH, m_strFilePath);
+    fw::ExchangeCheck(dx, IDC_SUB_GAME, m_bGame);
+    fw::ExchangeCheck(dx, IDC_SUB_CGAME, m_bCgame);
+    fw::ExchangeCheck(dx, IDC_SUB_UI, m_bUI);
 }
 
 bool CAddFileDlg::OnCommand(int id, int notifyCode) {
@@ -30,17 +26,7 @@ void CAddFileDlg::OnAddFileOk() {
 }
 
 void CAddFileDlg::OnBrowseFile() {
-    fw::OpenFileRequest request;
-    request.owner = m_hWnd;
-    request.fileName = "*.c";
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    request.filter = "*.c|*.c||";
-    for (;;) {
-        std::string chosen;
-        if (fw::CurrentInteraction().ChooseFile(request, chosen) == IDCANCEL) break;
-        m_strFilePath = chosen;
-        if (fw::FileFind::Exists(chosen)) break;
-    }
+    fw::ChooseExistingFile(m_hWnd, "*.c", m_strFilePath);
     // Every control shows its member again: the ticks are taken only when
     // the dialog is confirmed, so any made before Browse are cleared.
     UpdateData(false);

@@ -13,9 +13,10 @@ public:
     void OnBrowseFile();
 
     std::string m_strFilePath;
-    int m_bGame = 0;
-    int m_bCgame = 0;
-    int m_bUI = 0;
+    // Whether each subproject's box was ticked.
+    bool m_bGame = false;
+    bool m_bCgame = false;
+    bool m_bUI = false;
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -4,15 +4,11 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
-#include "framework/Strings.h"
 
 void CTarnwickDlg::OnRemoveMod() {
-    const int index = m_ProjectList.GetCurSel();
-    if (index == LB_ERR) {
-        fw::ShowMessage("Select project to remove from Tarnwick");
-        return;
-    }
-    const int number = static_cast<int>(m_ProjectList.GetItemData(index));
+    int line = 0;
+    const int number = SelectedProject("Select project to remove from Tarnwick", &line);
+    if (!number) return;
     std::string directory, name;
     int parent = 0;
     GetProject(number, directory, name, parent);  // a key without its values is still removed
@@ -20,11 +16,11 @@ void CTarnwickDlg::OnRemoveMod() {
         fw::ShowMessage("Cannot remove original Quake III source from project!");
         return;
     }
-    if (RegDeleteKeyA(g_hAppKey, ("Project " + fw::FormatInt(number)).c_str()) != ERROR_SUCCESS) {
+    if (!DeleteProject(number)) {
         fw::ShowMessage("Project was not successfully removed!");
         return;
     }
     fw::ShowMessage("Project code must be removed manually. Delete directory " + directory);
-    m_ProjectList.DeleteString(index);
-    if (number == m_nProjectCount) --m_nProjectCount;
+    m_ProjectList.DeleteString(line);
+    if (number == m_nHighestProject) --m_nHighestProject;
 }

@@ -22,9 +22,8 @@ App* App::Current() {
     return g_pApp;
 }
 
-int App::Run() {
+void App::Run() {
     InitInstance();
-    return 0;
 }
 
 std::string AppTitle() {

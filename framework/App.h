@@ -19,12 +19,14 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Runs the program; FALSE ends it (there is no message loop of our own).
+    // Runs the program. There is no message loop of our own to run after
+    // it, so the program ends when it returns, whatever it returns.
     virtual BOOL InitInstance() = 0;
 
     static App* Current();
-    // The program's entry: InitInstance, then the exit code.
-    int Run();
+    // The program's entry: runs InitInstance. Every failure has been shown
+    // to the person by then, so the process always exits with 0.
+    void Run();
 };
 
 // The title of the program: its file name without the extension.

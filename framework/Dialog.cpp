@@ -12,22 +12,22 @@ HWND DataExchange::Control(int id) const {
     return m_dialog.GetDlgItem(id);
 }
 
-void DDX_Text(DataExchange& dx, int id, std::string& value) {
-    if (dx.m_bSaveAndValidate)
+void ExchangeText(DataExchange& dx, int id, std::string& value) {
+    if (dx.m_bToMembers)
         value = dx.m_dialog.GetItemText(id);
     else
         dx.m_dialog.SetItemText(id, value);
 }
 
-void DDX_Check(DataExchange& dx, int id, int& value) {
+void ExchangeCheck(DataExchange& dx, int id, bool& value) {
     HWND control = dx.Control(id);
-    if (dx.m_bSaveAndValidate)
-        value = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0));
+    if (dx.m_bToMembers)
+        value = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
     else
-        SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+        SendMessageA(control, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void DDX_Control(DataExchange& dx, int id, ListBox& control) {
+void ExchangeControl(DataExchange& dx, int id, ListBox& control) {
     if (control.GetSafeHwnd() == nullptr) control.Attach(dx.Control(id));
 }
 
@@ -67,10 +67,9 @@ void Dialog::SetItemText(int id, const std::string& text) {
     SetWindowTextA(GetDlgItem(id), text.c_str());
 }
 
-bool Dialog::UpdateData(bool saveAndValidate) {
-    DataExchange dx(*this, saveAndValidate);
+void Dialog::UpdateData(bool toMembers) {
+    DataExchange dx(*this, toMembers);
     DoDataExchange(dx);
-    return true;
 }
 
 void Dialog::EndDialog(int result) {
@@ -108,7 +107,7 @@ BOOL Dialog::OnInitDialog() {
 }
 
 void Dialog::OnOK() {
-    if (!UpdateData(true)) return;
+    UpdateData(true);
     EndDialog(IDOK);
 }
 

@@ -13,24 +13,23 @@ namespace fw {
 
 class Dialog;
 
-// One pass of member <-> control exchange. Saving copies the controls into
-// the members; loading copies the members into the controls.
+// One pass of member <-> control exchange: either the controls are copied
+// into the members, or the members into the controls.
 class DataExchange {
 public:
-    DataExchange(Dialog& dialog, bool saveAndValidate)
-        : m_dialog(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    DataExchange(Dialog& dialog, bool toMembers) : m_dialog(dialog), m_bToMembers(toMembers) {}
     HWND Control(int id) const;
 
     Dialog& m_dialog;
-    const bool m_bSaveAndValidate;
+    const bool m_bToMembers;
 };
 
 // Edit or static text <-> string.
-void DDX_Text(DataExchange& dx, int id, std::string& value);
-// Check box state <-> 0, 1 (or 2 for an indeterminate box).
-void DDX_Check(DataExchange& dx, int id, int& value);
+void ExchangeText(DataExchange& dx, int id, std::string& value);
+// Check box <-> flag: true for a ticked box, false for any other state.
+void ExchangeCheck(DataExchange& dx, int id, bool& value);
 // Binds a list box object to its control.
-void DDX_Control(DataExchange& dx, int id, ListBox& control);
+void ExchangeControl(DataExchange& dx, int id, ListBox& control);
 
 // One row of a dialog's command table: a button click or menu command id
 // and the member that handles it.
@@ -59,7 +58,7 @@ public:
     void SetItemText(int id, const std::string& text);
 
     // true: controls -> members; false: members -> controls.
-    bool UpdateData(bool saveAndValidate = true);
+    void UpdateData(bool toMembers = true);
     // Ends a modal run with `result` once the current message is handled.
     void EndDialog(int result);
     // Called once at the end of every modal run, after the window has been

@@ -6,7 +6,7 @@
 namespace fw {
 
 FileException::FileException(Cause cause, DWORD osError, const std::string& fileName)
-    : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+    : m_cause(cause), m_osError(osError), m_strFileName(fileName) {}
 
 FileException::Cause FileException::CauseFromOsError(DWORD osError) {
     switch (osError) {
@@ -215,6 +215,22 @@ void File::Abort() {
     if (!IsOpen()) return;
     CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
+}
+
+bool OpenOrReport(File& file, const std::string& name, unsigned flags) {
+    FileException error;
+    if (file.Open(name, flags, &error)) return true;
+    error.ReportError();
+    return false;
+}
+
+void CopyBlocks(File& in, File& out) {
+    char buffer[kBlockSize];
+    unsigned got;
+    do {
+        got = in.Read(buffer, sizeof buffer);
+        out.Write(buffer, got);
+    } while (got == sizeof buffer);
 }
 
 }  // namespace fw

@@ -44,7 +44,7 @@ public:
     const char* what() const noexcept override;
 
     Cause m_cause = none;
-    DWORD m_lOsError = 0;
+    DWORD m_osError = 0;
     std::string m_strFileName;
 
 private:
@@ -60,6 +60,8 @@ public:
         modeWrite = 0x0001,
         modeCreate = 0x0100,      // create, or truncate an existing file
         modeNoTruncate = 0x0200,  // with modeCreate: keep an existing file
+        // A file written from scratch: created, or emptied when it exists.
+        modeCreateWrite = modeCreate | modeWrite,
     };
 
     File() = default;
@@ -93,5 +95,15 @@ private:
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     std::string m_strFileName;
 };
+
+// Opens `name`; on failure shows the standard report for it and returns
+// false.
+bool OpenOrReport(File& file, const std::string& name, unsigned flags);
+
+// Copies the rest of `in` to `out` in blocks of kBlockSize bytes through one
+// buffer, until a read comes back short: a file whose length is a multiple
+// of the block ends with a read of nothing.
+const unsigned kBlockSize = 1024;
+void CopyBlocks(File& in, File& out);
 
 }  // namespace fw

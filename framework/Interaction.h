@@ -48,6 +48,12 @@ public:
     virtual INT_PTR Launch(const ShellRequest& request) = 0;
 };
 
+// Asks for an existing file with the open-file dialog, showing files that
+// match `pattern` (such as "*.c"), until the person chooses one that exists
+// or cancels. `path` holds the last choice, existing or not; it is left as
+// it was when the first dialog is cancelled.
+void ChooseExistingFile(HWND owner, const std::string& pattern, std::string& path);
+
 // The interface in force; the Win32 one unless a test has put another in.
 Interaction& CurrentInteraction();
 // Puts an implementation in force; nullptr restores the Win32 one.

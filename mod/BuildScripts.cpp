@@ -5,84 +5,70 @@
 #include "framework/File.h"
 #include "framework/Strings.h"
 
+const char kBatchSpecialCharacters[] = "&|<>^%\"";
+
 namespace {
 
-// 1024-byte blocks through one buffer, until a read comes back short.
-void BlockCopy(fw::File& in, fw::File& out) {
-    char buffer[1024];
-    unsigned got;
-    do {
-        got = in.Read(buffer, sizeof buffer);
-        out.Write(buffer, got);
-    } while (got == sizeof buffer);
+// Writes `target` as `head`, the bytes of `source`, then `tail`. A failure
+// is reported and gives false; a target already opened stays behind, empty
+// or partly written.
+bool WriteGeneratedFile(const std::string& target, const std::string& source, const std::string& head,
+                        const std::string& tail) {
+    try {
+        fw::File out;
+        if (!fw::OpenOrReport(out, target, fw::File::modeCreateWrite)) return false;
+        fw::File in;
+        if (!fw::OpenOrReport(in, source, fw::File::modeRead)) return false;
+        out.Write(head);
+        fw::CopyBlocks(in, out);
+        out.Write(tail);
+        out.Flush();
+        out.Close();
+        in.Close();
+    } catch (const fw::FileException& e) {
+        e.ReportError();
+        return false;
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
-
-// Opens `name`; on failure shows the standard report and returns false.
-bool OpenOrReport(fw::File& file, const std::string& name, unsigned flags) {
-    fw::FileException error;
-    if (file.Open(name, flags, &error)) return true;
-    error.ReportError();
-    return false;
-}
-
-const unsigned kCreate = fw::File::modeCreate | fw::File::modeWrite;
 
 }  // namespace
 
+std::string CTarnwickDlg::ModName(const std::string& directory) {
+    return fw::LastPathComponent(directory);
+}
+
 bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
+    const std::string gameName = fw::LastPathComponent(m_strGameDir);
+    const std::string mod = ModName(directory);
+    // Whatever goes wrong with one subproject ends the whole operation;
+    // files already written for earlier subprojects stay.
     for (const std::string& sub : m_strSubprojects) {
-        // Whatever goes wrong with one subproject ends the whole operation;
-        // files already written for earlier subprojects stay.
-        try {
-            const std::string gameName = fw::LastPathComponent(m_strGameDir);
-            const std::string mod = fw::LastPathComponent(directory);
-            fw::File project;
-            if (!OpenOrReport(project, directory + "\\" + sub + "\\" + sub + ".q3asm", kCreate)) return false;
-            fw::File list;
-            if (!OpenOrReport(list, directory + "\\build" + sub + ".dat", fw::File::modeRead)) return false;
-            project.Write("-o \\" + gameName + "\\" + mod + "\\vm\\" + sub + "\r\n");
-            BlockCopy(list, project);
-            project.Flush();
-            project.Close();
-            list.Close();
-        } catch (const fw::FileException& e) {
-            e.ReportError();
+        if (!WriteGeneratedFile(directory + "\\" + sub + "\\" + sub + ".q3asm",
+                                directory + "\\build" + sub + ".dat",
+                                "-o \\" + gameName + "\\" + mod + "\\vm\\" + sub + "\r\n", ""))
             return false;
-        } catch (...) {
-            return false;
-        }
     }
     return true;
 }
 
 bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
     for (const std::string& sub : m_strSubprojects) {
-        try {
-            fw::File batch;
-            if (!OpenOrReport(batch, directory + "\\" + sub + "\\" + sub + ".bat", kCreate)) return false;
-            fw::File body;
-            if (!OpenOrReport(body, directory + "\\" + sub + ".dat", fw::File::modeRead)) return false;
-            BlockCopy(body, batch);
-            // The leading line end keeps the call apart from a template that
-            // does not end in one; the compile blocks jump to :quit.
-            batch.Write("\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..");
-            batch.Flush();
-            batch.Close();
-            body.Close();
-        } catch (const fw::FileException& e) {
-            e.ReportError();
+        // The leading line end keeps the call apart from a template that
+        // does not end in one; the compile blocks jump to :quit.
+        if (!WriteGeneratedFile(directory + "\\" + sub + "\\" + sub + ".bat", directory + "\\" + sub + ".dat",
+                                "", "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd .."))
             return false;
-        } catch (...) {
-            return false;
-        }
     }
     return true;
 }
 
 void CTarnwickDlg::WriteLauncher(std::string directory) {
-    const std::string mod = fw::LastPathComponent(directory);
+    const std::string mod = ModName(directory);
     fw::File launcher;
-    if (!OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", kCreate)) return;
+    if (!fw::OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", fw::File::modeCreateWrite)) return;
     // A failed write is left to the command's own exception report.
     launcher.Write("quake3 +set fs_game " + mod);
     launcher.Flush();

@@ -35,7 +35,7 @@ void CTarnwickDlg::OnCreateMod() {
     // The project is recorded even when the launcher or the stamp fails.
     AddProject(directory, dlgCreate.m_strName, number);
     WriteLauncher(directory);
-    if (dlgCreate.m_bAlterVersion == BST_CHECKED) StampGameVersion(directory);
+    if (dlgCreate.m_bAlterVersion) StampGameVersion(directory);
 }
 
 bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {

@@ -1,5 +1,6 @@
 #include "mod/CreateModDlg.h"
 
+#include "app/TarnwickDlg.h"
 #include "framework/App.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
@@ -11,9 +12,9 @@ CCreateModDlg::~CCreateModDlg() = default;
 
 void CCreateModDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_MOD_DIRECTORY, m_strDirectory);
-    fw::DDX_Text(dx, IDC_MOD_NAME, m_strName);
-    fw::DDX_Check(dx, IDC_ALTER_VERSION, m_bAlterVersion);
+    fw::ExchangeText(dx, IDC_MOD_DIRECTORY, m_strDirectory);
+    fw::ExchangeText(dx, IDC_MOD_NAME, m_strName);
+    fw::ExchangeCheck(dx, IDC_ALTER_VERSION, m_bAlterVersion);
 }
 
 bool CCreateModDlg::OnCommand(int id, int notifyCode) {
@@ -26,8 +27,8 @@ bool CCreateModDlg::OnCommand(int id, int notifyCode) {
 
 BOOL CCreateModDlg::OnInitDialog() {
     fw::Dialog::OnInitDialog();
-    // The box shows ticked while the member is still 0; the member follows
-    // the box at the next exchange from the controls.
+    // The box shows ticked while the member is still false; the member
+    // follows the box at the next exchange from the controls.
     CheckDlgButton(m_hWnd, IDC_ALTER_VERSION, BST_CHECKED);
     SetFocus(GetDlgItem(IDC_MOD_NAME));
     return FALSE;
@@ -55,7 +56,7 @@ void CCreateModDlg::OnCreateOk() {
     }
     // The directory's last part ends up in the launcher and the generated
     // batches, where cmd.exe would act on these characters.
-    if (m_strDirectory.find_first_of("&|<>^%\"") != std::string::npos) {
+    if (m_strDirectory.find_first_of(kBatchSpecialCharacters) != std::string::npos) {
         fw::ShowMessage("Your mod directory must not contain any of these characters: & | < > ^ % \"");
         return;
     }

@@ -13,10 +13,10 @@ public:
     explicit CCreateModDlg(fw::Dialog* parent = nullptr);
     ~CCreateModDlg() override;
 
-    // After IDOK: the trimmed texts, and 1 when the box was ticked.
+    // After IDOK: the trimmed texts, and whether the box was ticked.
     std::string m_strDirectory;
     std::string m_strName;
-    BOOL m_bAlterVersion = 0;
+    bool m_bAlterVersion = false;
 
 protected:
     BOOL OnInitDialog() override;

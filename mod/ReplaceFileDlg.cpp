@@ -8,7 +8,7 @@ CReplaceFileDlg::~CReplaceFileDlg() = default;
 
 void CReplaceFileDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_REPLACE_PROMPT, m_strPrompt);
+    fw::ExchangeText(dx, IDC_REPLACE_PROMPT, m_strPrompt);
 }
 
 bool CReplaceFileDlg::OnCommand(int id, int notifyCode) {

@@ -10,81 +10,56 @@
 
 namespace {
 
-const unsigned kBlock = 1024;
-const unsigned kCreate = fw::File::modeCreate | fw::File::modeWrite;
-
-bool OpenOrReport(fw::File& file, const std::string& name, unsigned flags) {
-    fw::FileException error;
-    if (file.Open(name, flags, &error)) return true;
-    error.ReportError();
-    return false;
-}
-
-// Copies the rest of `in` in blocks until a read comes back short; `more`
-// says whether the last read filled the buffer.
-void CopyRest(fw::File& in, fw::File& out, char* buffer, bool more) {
-    while (more) {
-        const unsigned got = in.Read(buffer, kBlock);
-        out.Write(buffer, got);
-        more = got == kBlock;
-    }
-}
-
-// Writes `in` to `out` with the rest of the first line that holds `key`
-// replaced by `replacement`: up to and without its line feed. The key word
-// is found wherever it stands (the published headers open with a licence
-// longer than one block); the last bytes of each block are held back so a
-// key word split between two reads is found too. Without the key word the
-// copy is unchanged.
-void CopyStamped(fw::File& in, fw::File& out, const std::string& key, const std::string& replacement,
-                 char* buffer) {
+// Writes `in` to `out`, with the rest of the first line that holds `key`
+// replaced by `replacement`: from the end of the key word up to, and
+// without, the line feed that ends the line. The key word is found
+// wherever it stands (the published headers open with a licence longer
+// than one block). Without the key word the copy is unchanged.
+//
+// One pass through one buffer. The last keyLength - 1 bytes of a block in
+// which the key word was not found may be the start of a key word that the
+// next read completes, so they are not written yet: they are carried over
+// to the front of the buffer and the next read goes in behind them.
+void CopyStamped(fw::File& in, fw::File& out, const std::string& key, const std::string& replacement) {
+    enum { seekingKey, droppingOldValue, copyingRest } state = seekingKey;
+    char buffer[fw::kBlockSize];
     const unsigned keyLength = static_cast<unsigned>(key.size());
-    unsigned have = 0;
-    bool more = true;
+    unsigned carriedOver = 0;
     for (;;) {
-        if (more) {
-            const unsigned want = kBlock - have;
-            const unsigned got = in.Read(buffer + have, want);
-            more = got == want;
-            have += got;
-        }
-        const char* end = buffer + have;
-        const char* hit = std::search(static_cast<const char*>(buffer), end, key.begin(), key.end());
-        if (hit != end) {
-            const unsigned afterKey = static_cast<unsigned>(hit - buffer) + keyLength;
-            out.Write(buffer, afterKey);
-            // Drop the old value, up to the line feed that ends its line.
-            unsigned from = afterKey;
-            const char* lineFeed;
-            for (;;) {
-                lineFeed = std::find(static_cast<const char*>(buffer) + from, end, '\n');
-                if (lineFeed != end || !more) break;
-                have = in.Read(buffer, kBlock);
-                more = have == kBlock;
-                from = 0;
-                end = buffer + have;
+        const unsigned wanted = fw::kBlockSize - carriedOver;
+        const unsigned got = in.Read(buffer + carriedOver, wanted);
+        const bool lastRead = got < wanted;
+        const char* const end = buffer + carriedOver + got;
+        const char* next = buffer;  // the first byte not yet written or dropped
+        carriedOver = 0;
+
+        if (state == seekingKey) {
+            const char* hit = std::search(next, end, key.begin(), key.end());
+            if (hit == end) {
+                const unsigned have = static_cast<unsigned>(end - buffer);
+                const unsigned keep = lastRead ? 0 : std::min(have, keyLength - 1);
+                out.Write(buffer, have - keep);
+                std::memmove(buffer, end - keep, keep);
+                carriedOver = keep;
+            } else {
+                next = hit + keyLength;
+                out.Write(buffer, static_cast<unsigned>(next - buffer));
+                out.Write(replacement);
+                state = droppingOldValue;
             }
-            out.Write(replacement);
-            out.Write(lineFeed, static_cast<unsigned>(end - lineFeed));
-            CopyRest(in, out, buffer, more);
-            return;
         }
-        if (!more) {
-            out.Write(buffer, have);
-            return;
+        if (state == droppingOldValue) {
+            next = std::find(next, end, '\n');
+            if (next != end) state = copyingRest;
         }
-        const unsigned keep = std::min(have, keyLength - 1);
-        out.Write(buffer, have - keep);
-        std::memmove(buffer, buffer + have - keep, keep);
-        have = keep;
+        if (state == copyingRest) out.Write(next, static_cast<unsigned>(end - next));
+        if (lastRead) return;
     }
 }
 
 // Stamps one header; false when it stopped with a report.
 bool StampHeader(const std::string& header, const std::string& backup, const std::string& key,
                  const std::string& replacement) {
-    char buffer[kBlock];
-
     // The backup becomes the header as it is now, replacing any older one
     // (a mod made from a stamped mod brings its parent's backups along).
     // The header itself stays where it is until it is rewritten, so a header
@@ -94,8 +69,8 @@ bool StampHeader(const std::string& header, const std::string& backup, const std
         fw::FileException error;
         if (current.Open(header, fw::File::modeRead, &error)) {
             fw::File saved;
-            if (!OpenOrReport(saved, backup, kCreate)) return false;
-            CopyRest(current, saved, buffer, true);
+            if (!fw::OpenOrReport(saved, backup, fw::File::modeCreateWrite)) return false;
+            fw::CopyBlocks(current, saved);
             saved.Flush();
             saved.Close();
             current.Close();
@@ -107,11 +82,11 @@ bool StampHeader(const std::string& header, const std::string& backup, const std
     }
 
     fw::File in;
-    if (!OpenOrReport(in, backup, fw::File::modeRead)) return false;
+    if (!fw::OpenOrReport(in, backup, fw::File::modeRead)) return false;
     fw::File out;
-    if (!OpenOrReport(out, header, kCreate)) return false;
+    if (!fw::OpenOrReport(out, header, fw::File::modeCreateWrite)) return false;
     try {
-        CopyStamped(in, out, key, replacement, buffer);
+        CopyStamped(in, out, key, replacement);
         out.Flush();
         out.Close();
         in.Close();
@@ -129,7 +104,7 @@ bool StampHeader(const std::string& header, const std::string& backup, const std
 }  // namespace
 
 void CTarnwickDlg::StampGameVersion(std::string directory) {
-    const std::string mod = fw::Mid(directory, fw::ReverseFind(directory, '\\') + 1);
+    const std::string mod = ModName(directory);
     const std::string game = directory + "\\game\\";
     if (!StampHeader(game + "g_local.h", game + "g_local.bak", "GAMEVERSION", " \"" + mod + "\"")) return;
     StampHeader(game + "bg_public.h", game + "bg_public.bak", "GAME_VERSION", "\t\t\"" + mod + "-1\"");

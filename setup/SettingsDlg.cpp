@@ -6,6 +6,6 @@ CSettingsDlg::CSettingsDlg(fw::Dialog* parent) : fw::Dialog(IDD_SETTINGS, parent
 
 void CSettingsDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_GAME_DIR, m_strGame);
-    fw::DDX_Text(dx, IDC_SOURCE_DIR, m_strSource);
+    fw::ExchangeText(dx, IDC_GAME_DIR, m_strGame);
+    fw::ExchangeText(dx, IDC_SOURCE_DIR, m_strSource);
 }

@@ -8,6 +8,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/RegKey.h"
 #include "framework/Strings.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
@@ -23,31 +24,27 @@ void CTarnwickDlg::RunSetup() {
     CSetupDlg page1;
     CSetupDlg2 page2;
 
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Id\\Quake III Arena", 0, KEY_READ | kRegistryView,
-                      &key) != ERROR_SUCCESS) {
+    fw::RegKey game;
+    if (game.Open(HKEY_LOCAL_MACHINE, "Software\\Id\\Quake III Arena", KEY_READ | kRegistryView) !=
+        ERROR_SUCCESS) {
         fw::ShowMessage(
-            "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
-            "this "
-            "application!");
-    } else {
-        if (!GetRegValue(page1.m_strGame, "INSTALLPATH", key)) page1.m_strGame = "c:\\Quake3";
-        RegCloseKey(key);
+            "Warning: Quake III Arena not detected on system! "
+            "You must have game installed in order to use this application!");
+    } else if (!GetRegValue(page1.m_strGame, "INSTALLPATH", game.Get())) {
+        page1.m_strGame = "c:\\Quake3";
     }
 
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source", 0,
-                      KEY_READ | kRegistryView, &key) != ERROR_SUCCESS) {
+    fw::RegKey source;
+    if (source.Open(HKEY_LOCAL_MACHINE,
+                    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source",
+                    KEY_READ | kRegistryView) != ERROR_SUCCESS) {
         fw::ShowMessage(
-            "Warning: Quake III Source not detected on system! You must have the source installed in order "
-            "to use "
-            "this application!");
+            "Warning: Quake III Source not detected on system! "
+            "You must have the source installed in order to use this application!");
+    } else if (GetRegValue(page1.m_strSource, "UninstallString", source.Get())) {
+        page1.m_strSource = SourceDirFromUninstallString(page1.m_strSource);
     } else {
-        if (GetRegValue(page1.m_strSource, "UninstallString", key))
-            page1.m_strSource = SourceDirFromUninstallString(page1.m_strSource);
-        else
-            page1.m_strSource = "c:\\Quake3\\source";
-        RegCloseKey(key);
+        page1.m_strSource = "c:\\Quake3\\source";
     }
 
     page1.DoModal();

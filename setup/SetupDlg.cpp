@@ -7,8 +7,8 @@ CSetupDlg::CSetupDlg(fw::Dialog* parent) : fw::Dialog(IDD_SETUP, parent) {}
 
 void CSetupDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_GAME_DIR, m_strGame);
-    fw::DDX_Text(dx, IDC_SOURCE_DIR, m_strSource);
+    fw::ExchangeText(dx, IDC_GAME_DIR, m_strGame);
+    fw::ExchangeText(dx, IDC_SOURCE_DIR, m_strSource);
 }
 
 bool CSetupDlg::OnCommand(int id, int notifyCode) {

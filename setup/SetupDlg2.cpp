@@ -1,7 +1,6 @@
 #include "setup/SetupDlg2.h"
 
 #include <windows.h>
-#include <commdlg.h>
 
 #include "framework/App.h"
 #include "framework/File.h"
@@ -20,7 +19,7 @@ CSetupDlg2::CSetupDlg2(fw::Dialog* parent) : fw::Dialog(IDD_SETUP2, parent) {}
 
 void CSetupDlg2::DoDataExchange(fw::DataExchange& dx) {
     fw::Dialog::DoDataExchange(dx);
-    fw::DDX_Text(dx, IDC_VCVARS_PATH, m_strVcVarsPath);
+    fw::ExchangeText(dx, IDC_VCVARS_PATH, m_strVcVarsPath);
 }
 
 bool CSetupDlg2::OnCommand(int id, int notifyCode) {
@@ -31,17 +30,7 @@ bool CSetupDlg2::OnCommand(int id, int notifyCode) {
 }
 
 void CSetupDlg2::OnBrowseVcVars() {
-    fw::OpenFileRequest request;
-    request.owner = m_hWnd;
-    request.fileName = "*.bat";
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    request.filter = "*.bat|*.bat||";
-    for (;;) {
-        std::string chosen;
-        if (fw::CurrentInteraction().ChooseFile(request, chosen) == IDCANCEL) break;
-        m_strVcVarsPath = chosen;
-        if (fw::FileFind::Exists(chosen)) break;
-    }
+    fw::ChooseExistingFile(m_hWnd, "*.bat", m_strVcVarsPath);
     UpdateData(false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
@@ -52,16 +53,14 @@ protected:
         CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE);
 
         driver::SeedRegistry(kGame, kGame + "\\source");
-        HKEY project;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Pellory\\Project 2", 0, nullptr, 0,
-                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &project, nullptr);
+        fw::RegKey project;
+        project.Create(HKEY_LOCAL_MACHINE, "Software\\Pellory\\Project 2", KEY_ALL_ACCESS | KEY_WOW64_32KEY);
         for (const auto& value :
              {std::make_pair("SourceDir", kMod), std::make_pair("ParentProj", std::string("1")),
               std::make_pair("ProjName", std::string("My Mod"))})
-            RegSetValueExA(project, value.first, 0, REG_SZ,
+            RegSetValueExA(project.Get(), value.first, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(value.second.c_str()),
                            static_cast<DWORD>(value.second.size()));
-        RegCloseKey(project);
 
         ASSERT_TRUE(app.Start());
         list = GetDlgItem(app.main(), IDC_PROJECT_LIST);

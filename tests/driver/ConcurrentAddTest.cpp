@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
@@ -142,12 +143,11 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
     // How much the two really ran side by side: 2 when one ran after the other.
     RecordProperty("turns", turns);
 
-    HKEY root;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ | KEY_WOW64_32KEY, &root));
+    fw::RegKey root;
+    ASSERT_EQ(ERROR_SUCCESS, root.Open(HKEY_LOCAL_MACHINE, kRoot, KEY_READ | KEY_WOW64_32KEY));
     DWORD keys = 0;
-    RegQueryInfoKeyA(root, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr);
-    RegCloseKey(root);
+    RegQueryInfoKeyA(root.Get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
     EXPECT_EQ(static_cast<DWORD>(2 * kPerAdder + 1), keys);
 
     // A restarted Tarnwick lists project 1 and all that both added.

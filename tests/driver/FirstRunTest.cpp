@@ -18,11 +18,10 @@ TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
     ASSERT_TRUE(app.Start());
 
     const char* warnings[] = {
-        "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
-        "application!",
-        "Warning: Quake III Source not detected on system! You must have the source installed in order to "
-        "use "
+        "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
         "this application!",
+        "Warning: Quake III Source not detected on system! You must have the source installed in order to "
+        "use this application!",
     };
     for (const char* warning : warnings) {
         const driver::MessageBoxSeen box = app.WaitForMessageBox();
@@ -51,8 +50,7 @@ TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
     const char* after[] = {
         "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps",
         "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct "
-        "path to "
-        "the file",
+        "path to the file",
     };
     for (const char* text : after) {
         const driver::MessageBoxSeen box = app.WaitForMessageBox();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/Registry.h"
@@ -80,12 +81,10 @@ std::string Here() {
 }
 
 void SetText(HKEY root, const char* path, const char* name, const std::string& value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                             nullptr, &key, nullptr));
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    fw::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(root, path, KEY_ALL_ACCESS | KEY_WOW64_32KEY));
+    RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
 }
 
 // The command interpreters that a Tarnwick process started for its batches;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
@@ -54,26 +55,21 @@ std::vector<Value> Without(std::vector<Value> values, const std::string& name) {
 }
 
 void WriteKey(HKEY root, const std::string& name, const std::vector<Value>& values) {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, name.c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr))
-        << name;
+    fw::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(root, name, KEY_ALL_ACCESS | KEY_WOW64_32KEY)) << name;
     for (const Value& v : values)
-        RegSetValueExA(key, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
+        RegSetValueExA(key.Get(), v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
                        static_cast<DWORD>(v.bytes.size()));
-    RegCloseKey(key);
 }
 
 // The program's root key with its two directories, project 1 and `keys`.
 void Seed(const std::vector<std::pair<std::string, std::vector<Value>>>& keys) {
     driver::ForgetRegistry();
     WriteKey(HKEY_LOCAL_MACHINE, kRoot, {{"GameDir", REG_SZ, kGame}, {"SourceDir", REG_SZ, kSource}});
-    HKEY root;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root));
-    WriteKey(root, "Project 1", Project(kSource, "0", kOriginal));
-    for (const auto& key : keys) WriteKey(root, key.first, key.second);
-    RegCloseKey(root);
+    fw::RegKey root;
+    ASSERT_EQ(ERROR_SUCCESS, root.Open(HKEY_LOCAL_MACHINE, kRoot, KEY_ALL_ACCESS | KEY_WOW64_32KEY));
+    WriteKey(root.Get(), "Project 1", Project(kSource, "0", kOriginal));
+    for (const auto& key : keys) WriteKey(root.Get(), key.first, key.second);
 }
 
 // Every key below the root and every value in it, type and bytes exactly as
@@ -96,20 +92,17 @@ void ReadTreeInto(HKEY key, const std::string& path, Tree& tree) {
         char sub[512];
         DWORD length = sizeof sub;
         if (RegEnumKeyExA(key, i, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        HKEY child;
-        if (RegOpenKeyExA(key, sub, 0, KEY_READ | KEY_WOW64_32KEY, &child) != ERROR_SUCCESS) continue;
-        ReadTreeInto(child, path + "\\" + sub, tree);
-        RegCloseKey(child);
+        fw::RegKey child;
+        if (child.Open(key, sub, KEY_READ | KEY_WOW64_32KEY) != ERROR_SUCCESS) continue;
+        ReadTreeInto(child.Get(), path + "\\" + sub, tree);
     }
 }
 
 Tree ReadTree() {
     Tree tree;
-    HKEY root;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_READ | KEY_WOW64_32KEY, &root) != ERROR_SUCCESS)
-        return tree;
-    ReadTreeInto(root, "", tree);
-    RegCloseKey(root);
+    fw::RegKey root;
+    if (root.Open(HKEY_LOCAL_MACHINE, kRoot, KEY_READ | KEY_WOW64_32KEY) == ERROR_SUCCESS)
+        ReadTreeInto(root.Get(), "", tree);
     return tree;
 }
 

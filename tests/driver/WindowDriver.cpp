@@ -1,3 +1,4 @@
+#include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 
 #include "res/resource.h"
@@ -140,11 +141,9 @@ void DumpKeyInto(HKEY key, const std::string& indent, std::ostringstream& out) {
         if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         out << indent << name << "\\\n";
-        HKEY sub;
-        if (RegOpenKeyExA(key, name, 0, KEY_READ | KEY_WOW64_32KEY, &sub) == ERROR_SUCCESS) {
-            DumpKeyInto(sub, indent + "  ", out);
-            RegCloseKey(sub);
-        }
+        fw::RegKey sub;
+        if (sub.Open(key, name, KEY_READ | KEY_WOW64_32KEY) == ERROR_SUCCESS)
+            DumpKeyInto(sub.Get(), indent + "  ", out);
     }
 }
 
@@ -349,12 +348,11 @@ void PostKey(HWND window, WORD vk) {
 }
 
 std::string DumpKey(HKEY root, const std::string& path) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return "";
+    fw::RegKey key;
+    if (key.Open(root, path, KEY_READ | KEY_WOW64_32KEY) != ERROR_SUCCESS) return "";
     std::ostringstream out;
     out << path << "\\\n";
-    DumpKeyInto(key, "  ", out);
-    RegCloseKey(key);
+    DumpKeyInto(key.Get(), "  ", out);
     return out.str();
 }
 
@@ -400,28 +398,23 @@ void ForgetRegistry() {
 
 void SeedRegistry(const std::string& gameDir, const std::string& sourceDir) {
     ForgetRegistry();
-    HKEY root, project;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
-                    &root, nullptr);
-    SetText(root, "GameDir", gameDir);
-    SetText(root, "SourceDir", sourceDir);
-    RegCreateKeyExA(root, "Project 1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &project, nullptr);
-    SetText(project, "SourceDir", sourceDir);
-    SetText(project, "ParentProj", "0");
-    SetText(project, "ProjName", "Quake III Original Source");
-    RegCloseKey(project);
-    RegCloseKey(root);
+    fw::RegKey root, project;
+    root.Create(HKEY_LOCAL_MACHINE, kRoot, KEY_ALL_ACCESS | KEY_WOW64_32KEY);
+    SetText(root.Get(), "GameDir", gameDir);
+    SetText(root.Get(), "SourceDir", sourceDir);
+    project.Create(root.Get(), "Project 1", KEY_ALL_ACCESS);
+    SetText(project.Get(), "SourceDir", sourceDir);
+    SetText(project.Get(), "ParentProj", "0");
+    SetText(project.Get(), "ProjName", "Quake III Original Source");
 }
 
 std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-        return "<missing>";
+    fw::RegKey key;
+    if (key.Open(root, path, KEY_READ | KEY_WOW64_32KEY) != ERROR_SUCCESS) return "<missing>";
     char buffer[4096] = {};
     DWORD size = sizeof buffer - 1, type = 0;
     const LONG result =
-        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
+        RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     // The program may store a text without the NUL after it; the buffer
     // supplies one.
     if (result != ERROR_SUCCESS || type != REG_SZ) return "<missing>";

@@ -1,6 +1,7 @@
 #include "support/MainDialogFixture.h"
 
 #include "framework/App.h"
+#include "framework/RegKey.h"
 #include "res/resource.h"
 
 namespace tarnwick_test {
@@ -27,35 +28,29 @@ void MainDialogTest::SetUp() {
 }
 
 void MainDialogTest::Restart() {
-    if (g_hAppKey) RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS | kRegistryView, nullptr, &g_hAppKey, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, dlg.OpenRootKey());
     while (dlg.m_ProjectList.GetCount() > 0) dlg.m_ProjectList.DeleteString(0);
-    dlg.m_nProjectCount = 0;
+    dlg.m_nHighestProject = 0;
 }
 
 void MainDialogTest::TearDown() {
     fw::SetMainWindow(nullptr);
-    if (g_hAppKey) RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.DestroyWindow();
     DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
 }
 
 void MainDialogTest::WriteProjectKey(const std::string& keyName, const char* directory, const char* parent,
                                      const char* name) {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(g_hAppKey, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &key, nullptr));
+    fw::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(g_hAppKey, keyName, KEY_ALL_ACCESS));
     const std::pair<const char*, const char*> values[] = {
         {"SourceDir", directory}, {"ParentProj", parent}, {"ProjName", name}};
     for (const auto& v : values) {
         if (!v.second) continue;
-        RegSetValueExA(key, v.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.second),
+        RegSetValueExA(key.Get(), v.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.second),
                        static_cast<DWORD>(strlen(v.second)));
     }
-    RegCloseKey(key);
 }
 
 void MainDialogTest::WriteProject(int number, const std::string& directory, const std::string& name,
@@ -65,10 +60,8 @@ void MainDialogTest::WriteProject(int number, const std::string& directory, cons
 }
 
 bool MainDialogTest::KeyExists(const std::string& keyName) const {
-    HKEY key;
-    if (RegOpenKeyExA(g_hAppKey, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    fw::RegKey key;
+    return key.Open(g_hAppKey, keyName, KEY_READ) == ERROR_SUCCESS;
 }
 
 std::string MainDialogTest::ReadValue(const std::string& keyName, const std::string& valueName) const {

@@ -74,7 +74,7 @@ TEST(App, MainDialogInitialisesAndEndsWithEscape) {
         EXPECT_EQ("ui", dlg.m_strSubprojects[0]);
         EXPECT_EQ("cgame", dlg.m_strSubprojects[1]);
         EXPECT_EQ("game", dlg.m_strSubprojects[2]);
-        EXPECT_EQ(0, dlg.m_nProjectCount);
+        EXPECT_EQ(0, dlg.m_nHighestProject);
         EXPECT_EQ("", dlg.m_strGameDir);
         EXPECT_EQ("", dlg.m_strSourceDir);
         EXPECT_EQ("Software\\Pellory", dlg.m_strRootKeyPath);

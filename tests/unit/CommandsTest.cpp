@@ -291,7 +291,7 @@ TEST_F(Remove, TheHighestProjectGoesAndItsNumberIsGivenAgain) {
     dlg.OnRemoveMod();
     EXPECT_FALSE(KeyExists("Project 3"));
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"First", 2}}), Lines());
-    EXPECT_EQ(2, dlg.m_nProjectCount);
+    EXPECT_EQ(2, dlg.m_nHighestProject);
     EXPECT_EQ(LB_ERR, dlg.m_ProjectList.GetCurSel());
     dlg.AddProject("c:\\quake3\\again", "Again", 1);
     EXPECT_EQ("Again", ReadValue("Project 3", "ProjName"));
@@ -326,7 +326,7 @@ TEST_F(Remove, AKeyAlreadyGoneIsReportedAndTheLineStays) {
     person.ExpectMessage("Project was not successfully removed!");
     dlg.OnRemoveMod();
     EXPECT_EQ(3u, Lines().size());
-    EXPECT_EQ(3, dlg.m_nProjectCount);
+    EXPECT_EQ(3, dlg.m_nHighestProject);
 }
 
 TEST_F(Remove, FilesOnDiskStay) {

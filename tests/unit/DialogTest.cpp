@@ -21,7 +21,7 @@ public:
     LayerDlg() : fw::Dialog(IDD_TEST_DIALOG) {}
 
     std::string m_strText;
-    int m_bCheck = 0;
+    bool m_bCheck = false;
     std::string m_strStatic;
     fw::ListBox m_List;
 
@@ -54,10 +54,10 @@ protected:
     }
     void DoDataExchange(fw::DataExchange& dx) override {
         fw::Dialog::DoDataExchange(dx);
-        fw::DDX_Text(dx, IDC_TEST_TEXT, m_strText);
-        fw::DDX_Check(dx, IDC_TEST_CHECK, m_bCheck);
-        fw::DDX_Text(dx, IDC_TEST_STATIC, m_strStatic);
-        fw::DDX_Control(dx, IDC_TEST_LIST, m_List);
+        fw::ExchangeText(dx, IDC_TEST_TEXT, m_strText);
+        fw::ExchangeCheck(dx, IDC_TEST_CHECK, m_bCheck);
+        fw::ExchangeText(dx, IDC_TEST_STATIC, m_strStatic);
+        fw::ExchangeControl(dx, IDC_TEST_LIST, m_List);
     }
     bool OnCommand(int id, int notifyCode) override {
         static const fw::CommandRoute<LayerDlg> routes[] = {

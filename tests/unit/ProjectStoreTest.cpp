@@ -97,13 +97,13 @@ TEST_F(ProjectStore, LoadingListsEveryReadableProjectInNumberOrder) {
 
     dlg.LoadProjects();
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"Two", 2}, {"Five", 5}, {"Twelve", 12}}), Lines());
-    EXPECT_EQ(12, dlg.m_nProjectCount);
+    EXPECT_EQ(12, dlg.m_nHighestProject);
 }
 
 TEST_F(ProjectStore, NoProjectKeysGiveAnEmptyList) {
     dlg.LoadProjects();
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(0, dlg.m_nProjectCount);
+    EXPECT_EQ(0, dlg.m_nHighestProject);
 }
 
 TEST_F(ProjectStore, ANewProjectGoesAboveTheHighestKeyAndAtTheEndOfTheList) {
@@ -113,7 +113,7 @@ TEST_F(ProjectStore, ANewProjectGoesAboveTheHighestKeyAndAtTheEndOfTheList) {
     dlg.LoadProjects();
 
     dlg.AddProject("c:\\mods\\f", "Six", 5);
-    EXPECT_EQ(6, dlg.m_nProjectCount);
+    EXPECT_EQ(6, dlg.m_nHighestProject);
     EXPECT_EQ("c:\\mods\\f", ReadValue("Project 6", "SourceDir"));
     EXPECT_EQ("5", ReadValue("Project 6", "ParentProj"));
     EXPECT_EQ("Six", ReadValue("Project 6", "ProjName"));
@@ -139,7 +139,7 @@ TEST_F(ProjectStore, TwoStoresAddingInTurnNeverShareANumber) {
         dlg.AddProject("c:\\mods\\a" + std::to_string(i), "A" + std::to_string(i), 1);
         other.AddProject("c:\\mods\\b" + std::to_string(i), "B" + std::to_string(i), 1);
     }
-    EXPECT_EQ(6, other.m_nProjectCount);
+    EXPECT_EQ(6, other.m_nHighestProject);
     EXPECT_EQ((LineList{{"A0", 1}, {"A1", 3}, {"A2", 5}}), Lines());
     for (int n = 1; n <= 6; ++n)
         EXPECT_EQ(std::string(n % 2 ? "A" : "B") + std::to_string((n - 1) / 2),
@@ -158,8 +158,7 @@ TEST_F(ProjectStore, NoNumberLeftIsRefusedWithAMessage) {
 }
 
 TEST_F(ProjectStore, WithoutARootKeyEveryOperationFailsWithItsMessage) {
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     person.ExpectMessage("Error adding Project to registry. Please contact tech support");
     dlg.AddProject("c:\\mods\\a", "A", 1);
     EXPECT_TRUE(Lines().empty());

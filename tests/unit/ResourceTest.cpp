@@ -110,10 +110,8 @@ TEST(Resources, CommandDialogTemplates) {
           {IDOK, "Button", "Next >>", 96, 122, 61, 15, push},
           {-1, "Static",
            "warning that either the game or source was not installed, and you know they are, then you can "
-           "set "
-           "the proper directories here. If both the game and source are not installed then Tarnwick won't "
-           "work "
-           "correctly.",
+           "set the proper directories here. If both the game and source are not installed then Tarnwick "
+           "won't work correctly.",
            17, 29, 232, 35, SS_LEFT}}},
         {IDD_SETUP2,
          "Quake 3 Tarnwick Setup",

@@ -25,13 +25,11 @@ const char kNotice[] =
 const char kReboot[] =
     "Your machine now needs to be rebooted manually in order for Tarnwick to work properly";
 const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
-    "the "
-    "file";
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path "
+    "to the file";
 const char kNoMsvcDir[] =
     "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work "
-    "properly "
-    "without the correct path to the file";
+    "properly without the correct path to the file";
 const char kPrefilled[] = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
 const char kAppended[] = "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\Quake3\\bin_nt";
 

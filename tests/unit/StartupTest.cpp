@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "res/resource.h"
+#include "framework/RegKey.h"
 #include "support/MainDialogFixture.h"
 
 namespace {
@@ -19,14 +20,12 @@ const char kNoGame[] =
     "application!";
 const char kNoSource[] =
     "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
-    "this "
-    "application!";
+    "this application!";
 const char kNotice[] =
     "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
 const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
-    "the "
-    "file";
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path "
+    "to the file";
 
 class Startup : public tarnwick_test::MainDialogTest {
 protected:
@@ -46,17 +45,15 @@ protected:
     }
     // The entries that the game's and the source's installers leave.
     static void WriteEntry(const char* path, const char* value, const char* text) {
-        HKEY key;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr,
-                        &key, nullptr);
+        fw::RegKey key;
+        key.Create(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS | kRegistryView);
         if (value)
-            RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(strlen(text)));
-        RegCloseKey(key);
+            RegSetValueExA(key.Get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           DWORD(strlen(text)));
     }
     // No root key yet: the program has never run.
     void Forget() {
-        RegCloseKey(g_hAppKey);
-        g_hAppKey = nullptr;
+        dlg.CloseRootKey();
         DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
     }
     // The setup wizard, its first page answered by `page1`, the second
@@ -82,7 +79,7 @@ TEST_F(Startup, FirstRunWithNothingInstalledStoresWhatThePagesHold) {
     EXPECT_EQ("", ReadValue("", "SourceDir"));
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
     EXPECT_EQ("0", ReadValue("Project 1", "ParentProj"));
-    EXPECT_EQ(1, dlg.m_nProjectCount);
+    EXPECT_EQ(1, dlg.m_nHighestProject);
 }
 
 TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {
@@ -123,21 +120,19 @@ TEST_F(Startup, LaterRunsReadTheDirectoriesAndListTheProjects) {
     dlg.SetRegValue("SourceDir", "C:\\Quake3\\source", g_hAppKey);
     WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
     WriteProject(2, "c:\\quake3\\mymod", "My Mod", 1);
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.OnStartup(0, 0);  // no prompt at all
     EXPECT_EQ("C:\\Quake3", dlg.m_strGameDir);
     EXPECT_EQ("C:\\Quake3\\source", dlg.m_strSourceDir);
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 2}}), Lines());
-    EXPECT_EQ(2, dlg.m_nProjectCount);
+    EXPECT_EQ(2, dlg.m_nHighestProject);
 }
 
 TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
     dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
     WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
     WriteProject(3, "c:\\quake3\\mymod", "My Mod", 1);
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
         run.SetText(IDC_GAME_DIR, "C:\\Quake3");
         run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
@@ -149,8 +144,7 @@ TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
 }
 
 TEST_F(Startup, ARootKeyThatCannotBeOpenedIsOneMessageAndAnEmptyList) {
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
+    dlg.CloseRootKey();
     dlg.m_hRootParent = nullptr;  // no key can be made below nothing
     person.ExpectMessage("Unknown error in startup. Application may be unstable.");
     dlg.OnStartup(0, 0);
@@ -168,13 +162,10 @@ TEST_F(Startup, ARootKeyWithoutRightsIsOneMessageAndAnEmptyList) {
     InitializeSecurityDescriptor(&locked, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&locked, TRUE, &empty, FALSE);
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(g_hAppKey, DACL_SECURITY_INFORMATION, &locked));
-    RegCloseKey(g_hAppKey);
-    g_hAppKey = nullptr;
-    HKEY probe;
-    const LONG denied = RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0,
-                                      KEY_ALL_ACCESS | kRegistryView, &probe);
-    if (denied == ERROR_SUCCESS) {
-        RegCloseKey(probe);
+    dlg.CloseRootKey();
+    fw::RegKey probe;
+    if (probe.Open(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath, KEY_ALL_ACCESS | kRegistryView) ==
+        ERROR_SUCCESS) {
         GTEST_SKIP() << "this registry does not enforce access lists";
     }
     person.ExpectMessage("Unknown error in startup. Application may be unstable.");
@@ -182,12 +173,10 @@ TEST_F(Startup, ARootKeyWithoutRightsIsOneMessageAndAnEmptyList) {
     EXPECT_EQ(nullptr, g_hAppKey);
     EXPECT_TRUE(Lines().empty());
     // Let the owner back in, so that the key can be removed.
-    HKEY owner;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath.c_str(), 0, WRITE_DAC | kRegistryView,
-                      &owner) == ERROR_SUCCESS) {
+    fw::RegKey owner;
+    if (owner.Open(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath, WRITE_DAC | kRegistryView) == ERROR_SUCCESS) {
         SetSecurityDescriptorDacl(&locked, TRUE, nullptr, FALSE);
-        RegSetKeySecurity(owner, DACL_SECURITY_INFORMATION, &locked);
-        RegCloseKey(owner);
+        RegSetKeySecurity(owner.Get(), DACL_SECURITY_INFORMATION, &locked);
     }
 }
 
