@@ -117,8 +117,7 @@ bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY k
     // Texts of up to 255 bytes can be read. The extra byte holds the NUL
     // that some registries (Wine's among them) store after a text written
     // without one, so that a 255-byte text still fits.
-    const DWORD kMaxText = 255;
-    char buffer[kMaxText + 1];
+    char buffer[kMaxStoredText + 1];
     DWORD size = sizeof buffer;
     DWORD type = 0;
     if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
@@ -126,7 +125,7 @@ bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY k
         return false;
     const char* begin = buffer;
     const char* end = std::find(begin, begin + size, '\0');
-    if (end - begin > static_cast<std::ptrdiff_t>(kMaxText)) return false;
+    if (end - begin > kMaxStoredText) return false;
     out.assign(begin, end);
     return true;
 }
@@ -158,6 +157,14 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
           SetRegValue(kValueName, name, key.Get())))
         fw::ShowMessage("Error setting Game directories!");
     AddListItem(name, number);
+}
+
+void CTarnwickDlg::RecordGameSource() {
+    // The game source is project 1, the root of every mod. Without any
+    // project key it is recorded (again), from the stored source directory;
+    // an empty directory names no source yet.
+    if (m_strSourceDir.empty() || !ProjectKeyNumbers().empty()) return;
+    AddProject(m_strSourceDir, "Quake III Original Source", 0);
 }
 
 void CTarnwickDlg::AddListItem(const std::string& text, int number) {

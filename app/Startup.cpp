@@ -10,20 +10,22 @@ LRESULT CTarnwickDlg::OnStartup(WPARAM, LPARAM) {
         fw::ShowMessage("Unknown error in startup. Application may be unstable.");
         return 0;
     }
-    if (disposition == REG_CREATED_NEW_KEY) {
-        // First run: find and confirm the installation, then record the game
-        // source as project 1.
+    // First run: find and confirm the installation. Later runs read what
+    // setup stored, and run it again when that is not there.
+    if (disposition == REG_CREATED_NEW_KEY)
         RunSetup();
-        AddProject(m_strSourceDir, "Quake III Original Source", 0);
-    } else {
+    else
         ReadDirectories();
-    }
+    RecordGameSource();
     return 0;
 }
 
 void CTarnwickDlg::ReadDirectories() {
+    // An empty directory is as good as none: setup leaves it so when nothing
+    // was found or confirmed, and the next start asks again.
     if (!GetRegValue(m_strGameDir, "GameDir", g_hAppKey) ||
-        !GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey))
+        !GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey) || m_strGameDir.empty() ||
+        m_strSourceDir.empty())
         RunSetup();
     LoadProjects();
 }

@@ -18,6 +18,9 @@ extern HKEY g_hAppKey;
 // The registry view of that key and of the game's own entries.
 extern const REGSAM kRegistryView;
 
+// The longest text the project store can read back (app/ProjectStore.cpp).
+const int kMaxStoredText = 255;
+
 // Characters that cmd.exe acts on inside the build batches; a file or
 // directory name that ends up in them must not contain any
 // (mod/BuildScripts.cpp).
@@ -50,6 +53,8 @@ public:
     bool SetRegValue(const std::string& name, const std::string& text, HKEY key);
     bool GetRegValue(std::string& out, const std::string& name, HKEY key);
     void AddProject(const std::string& directory, const std::string& name, int parent);
+    // Project 1 from m_strSourceDir when there is no project key at all.
+    void RecordGameSource();
     void AddListItem(const std::string& text, int number);
     bool GetProject(int number, std::string& directory, std::string& name, int& parent);
     // False when the key could not be deleted.

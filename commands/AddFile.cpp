@@ -24,13 +24,20 @@ bool ClimbsOut(const std::string& relative) {
     }
 }
 
-// Adds `text` at the end of an existing file; false after the report when
-// the file cannot be opened.
-bool AppendToFile(const std::string& path, const std::string& text) {
+// Adds the line `text` at the end of an existing file; false after the
+// report when the file cannot be opened. A last line without its line end
+// gets one first, so that nothing already listed is joined to the new line.
+bool AppendLine(const std::string& path, const std::string& text) {
     fw::File file;
-    if (!fw::OpenOrReport(file, path, fw::File::modeWrite)) return false;
+    if (!fw::OpenOrReport(file, path, fw::File::modeReadWrite)) return false;
+    const unsigned long long length = file.SeekToEnd();
+    char last = '\n';
+    if (length > 0) {
+        file.Seek(length - 1);
+        file.Read(&last, 1);
+    }
     file.SeekToEnd();
-    file.Write(text);
+    file.Write(last == '\n' ? text : "\r\n" + text);
     file.Flush();
     file.Close();
     return true;
@@ -58,7 +65,9 @@ void CTarnwickDlg::OnAddFile() {
         fw::ShowMessage(kOutsideProject);
         return;
     }
-    const std::string remainder = fw::Mid(path, prefix);
+    // Below the project directory "/" is a separator too: the object name is
+    // the file's own name, never "game/x".
+    const std::string remainder = fw::Replace(fw::Mid(path, prefix), "/", "\\");
     if (ClimbsOut(remainder)) {
         fw::ShowMessage(kOutsideProject);
         return;
@@ -74,8 +83,15 @@ void CTarnwickDlg::OnAddFile() {
     const int slash = fw::ReverseFind(remainder, '\\');
     const std::string subdirectory = slash < 0 ? std::string() : fw::Left(remainder, slash);
     const std::string fileName = fw::Mid(remainder, slash + 1);
-    if (fileName.empty()) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (fileName.empty() ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
         fw::ShowMessage("Name a file to add, not a directory.");
+        return;
+    }
+    // A compile step for a file that is not there would only break the build.
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        fw::ShowMessage("The file " + fw::Trim(dlgAdd.m_strFilePath) + " does not exist. No file was added.");
         return;
     }
 
@@ -99,8 +115,8 @@ void CTarnwickDlg::AppendToSubproject(std::string fileName, const std::string& s
     else
         line += "../" + subdirectory + "/" + fileName;
 
-    if (!AppendToFile(directory + "\\" + subproject + ".dat", line + "\r\n@if errorlevel 1 goto quit\r\n"))
+    if (!AppendLine(directory + "\\" + subproject + ".dat", line + "\r\n@if errorlevel 1 goto quit\r\n"))
         return;
-    AppendToFile(directory + "\\build" + subproject + ".dat",
-                 fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
+    AppendLine(directory + "\\build" + subproject + ".dat",
+               fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
 }

@@ -26,8 +26,9 @@ void CAddFileDlg::OnAddFileOk() {
 }
 
 void CAddFileDlg::OnBrowseFile() {
+    // What was typed and ticked survives the browse; a cancelled browse
+    // leaves the typed path as it was.
+    UpdateData(true);
     fw::ChooseExistingFile(m_hWnd, "*.c", m_strFilePath);
-    // Every control shows its member again: the ticks are taken only when
-    // the dialog is confirmed, so any made before Browse are cleared.
     UpdateData(false);
 }

@@ -147,7 +147,9 @@ File::~File() {
 bool File::Open(const std::string& fileName, unsigned flags, FileException* error) {
     Abort();
     m_strFileName = fileName;
-    const DWORD access = (flags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
+    DWORD access = GENERIC_READ;
+    if (flags & modeWrite) access = GENERIC_WRITE;
+    if (flags & modeReadWrite) access = GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     if (flags & modeCreate) disposition = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     HANDLE h = CreateFileA(fileName.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,11 +194,19 @@ void File::Write(const std::string& text) {
     Write(text.data(), static_cast<unsigned>(text.size()));
 }
 
-void File::SeekToEnd() {
+unsigned long long File::SeekToEnd() {
     if (!IsOpen()) throw FileException(FileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-    LARGE_INTEGER zero;
+    LARGE_INTEGER zero, end;
     zero.QuadPart = 0;
-    if (!SetFilePointerEx(m_hFile, zero, nullptr, FILE_END)) ThrowLastError(FileException::badSeek);
+    if (!SetFilePointerEx(m_hFile, zero, &end, FILE_END)) ThrowLastError(FileException::badSeek);
+    return static_cast<unsigned long long>(end.QuadPart);
+}
+
+void File::Seek(unsigned long long position) {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN)) ThrowLastError(FileException::badSeek);
 }
 
 void File::Flush() {

@@ -58,6 +58,7 @@ public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
         modeCreate = 0x0100,      // create, or truncate an existing file
         modeNoTruncate = 0x0200,  // with modeCreate: keep an existing file
         // A file written from scratch: created, or emptied when it exists.
@@ -79,7 +80,10 @@ public:
     // Writes all `count` bytes or throws.
     void Write(const void* buffer, unsigned count);
     void Write(const std::string& text);
-    void SeekToEnd();
+    // Moves to the end; the file's length.
+    unsigned long long SeekToEnd();
+    // Moves to `position` bytes from the start.
+    void Seek(unsigned long long position);
     void Flush();
     // Closes, throwing when the system reports a failure.
     void Close();

@@ -13,6 +13,24 @@ namespace fw {
 namespace {
 Win32Interaction g_win32;
 Interaction* g_pInteraction = &g_win32;
+
+// Enter presses the push button that has the focus, as the dialog manager
+// of Windows does; without one it falls to the default button. True when it
+// clicked a button.
+bool ClickFocusedButtonOnEnter(HWND dialog, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+    HWND focus = GetFocus();
+    if (!focus || GetParent(focus) != dialog || !IsWindowEnabled(focus)) return false;
+    char className[16] = {};
+    GetClassNameA(focus, className, sizeof className);
+    const LONG type = GetWindowLongA(focus, GWL_STYLE) & BS_TYPEMASK;
+    if (lstrcmpiA(className, "Button") != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
+        return false;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(focus));
+    return true;
+}
+
 }  // namespace
 
 Interaction& CurrentInteraction() {
@@ -50,6 +68,7 @@ int Win32Interaction::RunModal(Dialog& dialog, HWND owner) {
             break;
         }
         if (got == -1) break;
+        if (ClickFocusedButtonOnEnter(hwnd, msg)) continue;
         if (!IsDialogMessageA(hwnd, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

@@ -5,6 +5,7 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/CreateModDlg.h"
+#include "mod/ModDirectory.h"
 
 void CTarnwickDlg::OnCreateMod() {
     const int number = SelectedProject("Select project to create new mod from");
@@ -14,12 +15,13 @@ void CTarnwickDlg::OnCreateMod() {
     CCreateModDlg dlgCreate;
     if (dlgCreate.DoModal() != IDOK) return;
 
-    std::string directory = fw::Replace(fw::MakeLower(dlgCreate.m_strDirectory), "/", "\\");
-    // Windows paths ignore letter case; the test is made before and after
-    // the drive prefix, so that "quake3\mymod" cannot name c:\quake3\mymod.
-    const bool sameFolder = fw::EqualNoCase(directory, source);
-    if (directory.size() < 2 || directory[1] != ':') directory = "c:\\" + directory;
-    if (sameFolder || fw::EqualNoCase(directory, source)) {
+    // The dialog hands on the directory in its canonical form; the source is
+    // compared in that form too, so that no spelling of it (letter case,
+    // "/", "..", a trailing backslash, no drive) can copy it onto itself.
+    const std::string directory = dlgCreate.m_strDirectory;
+    std::string sourceCanonical, problem;
+    if (!CanonicalModDirectory(source, sourceCanonical, problem)) sourceCanonical = fw::MakeLower(source);
+    if (directory == sourceCanonical) {
         fw::ShowMessage("You can't create a mod copy into the same folder as it's source!");
         return;
     }

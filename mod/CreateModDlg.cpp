@@ -4,6 +4,7 @@
 #include "framework/App.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
+#include "mod/ModDirectory.h"
 #include "res/resource.h"
 
 CCreateModDlg::CCreateModDlg(fw::Dialog* parent) : fw::Dialog(IDD_CREATE_MOD, parent) {}
@@ -44,21 +45,40 @@ void CCreateModDlg::OnBrowseDirectory() {
 
 void CCreateModDlg::OnCreateOk() {
     UpdateData(true);
-    if (m_strDirectory.empty() || m_strName.empty()) {
+    const std::string name = fw::Trim(m_strName);
+    const std::string directory = fw::Trim(m_strDirectory);
+    // Blanks alone are no name: the project list would show an empty line.
+    if (name.empty() || directory.empty()) {
         fw::ShowMessage("You must provide both a name and directory for your mod!");
         return;
     }
-    m_strName = fw::Trim(m_strName);
-    m_strDirectory = fw::Trim(m_strDirectory);
-    if (fw::Find(m_strDirectory, ' ') >= 0) {
+    if (fw::Find(directory, ' ') >= 0) {
         fw::ShowMessage("Your mod directory must be one word, no whitespace");
         return;
     }
     // The directory's last part ends up in the launcher and the generated
     // batches, where cmd.exe would act on these characters.
-    if (m_strDirectory.find_first_of(kBatchSpecialCharacters) != std::string::npos) {
+    if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos) {
         fw::ShowMessage("Your mod directory must not contain any of these characters: & | < > ^ % \"");
         return;
     }
+    std::string canonical, problem;
+    if (!CanonicalModDirectory(directory, canonical, problem)) {
+        fw::ShowMessage(problem);
+        return;
+    }
+    // What the project store could not read back is never stored.
+    if (name.size() > static_cast<size_t>(kMaxStoredText)) {
+        fw::ShowMessage("Your mod name must be at most " + fw::FormatInt(kMaxStoredText) +
+                        " characters long: Tarnwick could not read a longer one back.");
+        return;
+    }
+    if (canonical.size() > static_cast<size_t>(kMaxStoredText)) {
+        fw::ShowMessage("Your mod directory must be at most " + fw::FormatInt(kMaxStoredText) +
+                        " characters long: Tarnwick could not read a longer one back.");
+        return;
+    }
+    m_strName = name;
+    m_strDirectory = canonical;
     EndDialog(IDOK);
 }

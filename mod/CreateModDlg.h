@@ -13,7 +13,8 @@ public:
     explicit CCreateModDlg(fw::Dialog* parent = nullptr);
     ~CCreateModDlg() override;
 
-    // After IDOK: the trimmed texts, and whether the box was ticked.
+    // After IDOK: the trimmed name, the directory in its canonical form, and
+    // whether the box was ticked.
     std::string m_strDirectory;
     std::string m_strName;
     bool m_bAlterVersion = false;

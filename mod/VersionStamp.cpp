@@ -10,50 +10,92 @@
 
 namespace {
 
-// Writes `in` to `out`, with the rest of the first line that holds `key`
-// replaced by `replacement`: from the end of the key word up to, and
-// without, the line feed that ends the line. The key word is found
-// wherever it stands (the published headers open with a licence longer
-// than one block). Without the key word the copy is unchanged.
+// Writes `in` to `out`, with the value of the first "#define <key>" line
+// replaced: from the end of the key word up to, and without, the line feed
+// that ends the line, the line gets `replacement`. Blanks and tabs may stand
+// around "#" and must stand after "define" and after the key word. The key
+// word in a comment or inside a longer name (CS_GAME_VERSION) is not a
+// define of it; a header without such a line comes out unchanged.
 //
-// One pass through one buffer. The last keyLength - 1 bytes of a block in
-// which the key word was not found may be the start of a key word that the
-// next read completes, so they are not written yet: they are carried over
-// to the front of the buffer and the next read goes in behind them.
+// One pass through one buffer, byte by byte: the state says how much of a
+// define line the current line has shown so far, so a line split between
+// two reads needs nothing carried over.
 void CopyStamped(fw::File& in, fw::File& out, const std::string& key, const std::string& replacement) {
-    enum { seekingKey, droppingOldValue, copyingRest } state = seekingKey;
+    static const std::string kDefine = "define";
+    enum {
+        beforeHash,
+        beforeDefine,
+        inDefine,
+        beforeKey,
+        inKey,
+        otherLine,
+        droppingOldValue
+    } state = beforeHash;
+    size_t matched = 0;  // characters of "define" or of the key word seen so far
     char buffer[fw::kBlockSize];
-    const unsigned keyLength = static_cast<unsigned>(key.size());
-    unsigned carriedOver = 0;
     for (;;) {
-        const unsigned wanted = fw::kBlockSize - carriedOver;
-        const unsigned got = in.Read(buffer + carriedOver, wanted);
-        const bool lastRead = got < wanted;
-        const char* const end = buffer + carriedOver + got;
-        const char* next = buffer;  // the first byte not yet written or dropped
-        carriedOver = 0;
-
-        if (state == seekingKey) {
-            const char* hit = std::search(next, end, key.begin(), key.end());
-            if (hit == end) {
-                const unsigned have = static_cast<unsigned>(end - buffer);
-                const unsigned keep = lastRead ? 0 : std::min(have, keyLength - 1);
-                out.Write(buffer, have - keep);
-                std::memmove(buffer, end - keep, keep);
-                carriedOver = keep;
-            } else {
-                next = hit + keyLength;
-                out.Write(buffer, static_cast<unsigned>(next - buffer));
-                out.Write(replacement);
-                state = droppingOldValue;
+        const unsigned got = in.Read(buffer, sizeof buffer);
+        unsigned unwritten = 0;  // the first byte of the buffer not yet written or dropped
+        for (unsigned i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            const bool blank = c == ' ' || c == '\t';
+            switch (state) {
+                case beforeHash:
+                    if (!blank) state = c == '#' ? beforeDefine : otherLine;
+                    break;
+                case beforeDefine:
+                    if (!blank) state = c == kDefine[0] ? inDefine : otherLine;
+                    matched = 1;
+                    break;
+                case inDefine:
+                    if (matched == kDefine.size())
+                        state = blank ? beforeKey : otherLine;
+                    else if (c == kDefine[matched])
+                        ++matched;
+                    else
+                        state = otherLine;
+                    break;
+                case beforeKey:
+                    if (!blank) state = c == key[0] ? inKey : otherLine;
+                    matched = 1;
+                    break;
+                case inKey:
+                    if (matched < key.size()) {
+                        if (c == key[matched])
+                            ++matched;
+                        else
+                            state = otherLine;
+                    } else if (blank || c == '\r' || c == '\n') {
+                        out.Write(buffer + unwritten, i - unwritten);
+                        out.Write(replacement);
+                        state = droppingOldValue;
+                    } else {
+                        state = otherLine;
+                    }
+                    break;
+                case otherLine:
+                case droppingOldValue:
+                    break;
             }
+            if (state == droppingOldValue) {
+                if (c != '\n') {
+                    unwritten = i + 1;
+                    continue;
+                }
+                // The line feed stays, and so does everything after it.
+                out.Write(buffer + i, got - i);
+                if (got == sizeof buffer) fw::CopyBlocks(in, out);
+                return;
+            }
+            if (c == '\n') state = beforeHash;
         }
-        if (state == droppingOldValue) {
-            next = std::find(next, end, '\n');
-            if (next != end) state = copyingRest;
+        if (got < sizeof buffer) {
+            out.Write(buffer + unwritten, got - unwritten);
+            // A header that ends right after the key word.
+            if (state == inKey && matched == key.size()) out.Write(replacement);
+            return;
         }
-        if (state == copyingRest) out.Write(next, static_cast<unsigned>(end - next));
-        if (lastRead) return;
+        out.Write(buffer + unwritten, got - unwritten);
     }
 }
 

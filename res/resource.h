@@ -62,5 +62,7 @@
 #define IDC_SUB_CGAME 1024
 #define IDC_SUB_UI 1025
 
-// Private message that starts the start-up sequence: WM_USER + 1.
-#define UM_STARTUP 0x0401
+// Private message that starts the start-up sequence: WM_APP + 1, in the
+// application's own range. (WM_USER + 1 is the dialog manager's
+// DM_SETDEFID, which other programs may send to any dialog.)
+#define UM_STARTUP 0x8001

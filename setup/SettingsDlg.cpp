@@ -9,3 +9,11 @@ void CSettingsDlg::DoDataExchange(fw::DataExchange& dx) {
     fw::ExchangeText(dx, IDC_GAME_DIR, m_strGame);
     fw::ExchangeText(dx, IDC_SOURCE_DIR, m_strSource);
 }
+
+BOOL CSettingsDlg::OnInitDialog() {
+    fw::Dialog::OnInitDialog();
+    // The view only shows the directories: what is typed would be lost on
+    // OK, so nothing can be typed.
+    for (const int id : {IDC_GAME_DIR, IDC_SOURCE_DIR}) SendMessageA(GetDlgItem(id), EM_SETREADONLY, TRUE, 0);
+    return TRUE;
+}

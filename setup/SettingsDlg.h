@@ -13,5 +13,6 @@ public:
     std::string m_strSource;
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(fw::DataExchange& dx) override;
 };

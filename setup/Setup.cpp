@@ -55,7 +55,9 @@ void CTarnwickDlg::RunSetup() {
     page2.m_strSource = m_strSourceDir;
     page2.DoModal();  // sets up Autoexec.bat as the page closes
 
-    DeployTemplates();
+    // Templates go into the source directory; without one there is nowhere
+    // to put them (an empty directory would name the root of the drive).
+    if (!m_strSourceDir.empty()) DeployTemplates();
     WriteDirectories();
 }
 

@@ -4,7 +4,6 @@
 
 #include "framework/App.h"
 #include "framework/File.h"
-#include "framework/FileFind.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
 #include "res/resource.h"
@@ -35,18 +34,37 @@ void CSetupDlg2::OnBrowseVcVars() {
 }
 
 bool CSetupDlg2::ResolveVcVarsPath() {
+    const std::string consequence = " Tarnwick will not work properly without the correct path to the file";
     fw::File file;
-    if (!file.Open(m_strVcVarsPath, fw::File::modeRead)) return false;
+    fw::FileException error;
     char buffer[1024];
     unsigned read = 0;
-    try {
-        read = file.Read(buffer, sizeof buffer);
-    } catch (const fw::FileException&) {
+    if (file.Open(m_strVcVarsPath, fw::File::modeRead, &error)) {
+        try {
+            read = file.Read(buffer, sizeof buffer);
+        } catch (const fw::FileException& e) {
+            error = e;
+        }
+    }
+    // Why the file gave nothing is taken from the failure itself, not
+    // guessed again from the disk afterwards.
+    if (error.m_cause == fw::FileException::fileNotFound || error.m_cause == fw::FileException::badPath) {
+        m_strVcVarsProblem = "Specified VcVars32.bat file does not exist." + consequence;
+        return false;
+    }
+    if (error.m_cause != fw::FileException::none) {
+        m_strVcVarsProblem =
+            "Specified VcVars32.bat file could not be read: " + fw::SystemMessage(error.m_osError) +
+            consequence;
         return false;
     }
     const std::string text(buffer, read);
     const int at = fw::Find(text, kMsvcDirKey);
-    if (at < 0) return false;  // nothing to derive the path from
+    if (at < 0) {  // nothing to derive the path from
+        m_strVcVarsProblem =
+            "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes." + consequence;
+        return false;
+    }
     std::string value = fw::Mid(text, at + static_cast<int>(sizeof kMsvcDirKey) - 1);
     const int lineEnd = fw::Find(value, '\n');
     if (lineEnd >= 0) value = fw::Left(value, lineEnd);
@@ -75,15 +93,8 @@ void CSetupDlg2::SetUpAutoexec() {
             autoexec.Close();
             fw::ShowMessage(
                 "Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
-        } else if (fw::FileFind::Exists(m_strVcVarsPath)) {
-            fw::ShowMessage(
-                "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick "
-                "will not work properly without the correct path to the file");
-            autoexec.Close();
         } else {
-            fw::ShowMessage(
-                "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without "
-                "the correct path to the file");
+            fw::ShowMessage(m_strVcVarsProblem);
             autoexec.Close();
         }
     } catch (const fw::FileException&) {

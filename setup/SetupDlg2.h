@@ -14,12 +14,14 @@ public:
     BOOL DestroyWindow() override;
     // Replaces m_strVcVarsPath by "<MSVCDir>\bin\vcvars32.bat", MSVCDir being
     // taken from the first 1024 bytes of the file it names. False when that
-    // file cannot be read or sets no MSVCDir; the member is then unchanged.
+    // file does not exist, cannot be read or sets no MSVCDir; the member is
+    // then unchanged and m_strVcVarsProblem says which, for the person.
     bool ResolveVcVarsPath();
     void OnBrowseVcVars();
 
     std::string m_strSource;
     std::string m_strVcVarsPath;
+    std::string m_strVcVarsProblem;
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

@@ -58,6 +58,11 @@ protected:
         for (const std::string& message : after) person.ExpectMessage(message);
         dlg.OnAddFile();
     }
+    // The file that Add File is to add, there on disk.
+    static void Touch(const std::string& path) {
+        CreateDirectoryA(path.substr(0, path.find_last_of('\\')).c_str(), nullptr);
+        WriteBytes(path, "int x;\n");
+    }
     std::string Template(const std::string& sub) const { return ReadBytes(mod + "\\" + sub + ".dat"); }
     std::string List(const std::string& sub) const { return ReadBytes(mod + "\\build" + sub + ".dat"); }
     static std::string Block(const std::string& compile) {
@@ -85,10 +90,15 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
         {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
         {mod + "\\game\\unticked.c", 0, 0, 0, "", "", "", ""},
+        // Below the project directory "/" separates as "\\" does.
+        {mod + "\\game/slashed.c", 1, 1, 0, Block("../slashed.c"), Block("../../game/slashed.c"), "",
+         "slashed"},
+        {mod + "\\game/extra/deep.c", 1, 0, 0, Block("../../game\\extra/deep.c"), "", "", "deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         MakeProject(mod);
+        Touch(fw::Trim(c.typed));
         AddFile(c.typed, c.game, c.cgame, c.ui);
         const std::string blocks[] = {c.gameBlock, c.cgameBlock, c.uiBlock};
         const char* subs[] = {"game", "cgame", "ui"};
@@ -108,18 +118,27 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
 }
 
 TEST_F(Commands, AddFileTwiceListsTheFileTwice) {
+    Touch(mod + "\\game\\twice.c");
     AddFile(mod + "\\game\\twice.c", 1, 0, 0);
     AddFile(mod + "\\game\\twice.c", 1, 0, 0);
     EXPECT_EQ("@rem game\r\n" + Block("../twice.c") + Block("../twice.c"), Template("game"));
     EXPECT_EQ("game_main\r\ntwice\r\ntwice\r\n", List("game"));
 }
 
-TEST_F(Commands, AddFileJoinsATemplateWithoutAFinalLineBreak) {
-    WriteBytes(mod + "\\game.dat", "@rem game");
-    WriteBytes(mod + "\\buildgame.dat", "g_main");
-    AddFile(mod + "\\game\\x.c", 1, 0, 0);
-    EXPECT_EQ("@rem game" + Block("../x.c"), Template("game"));
-    EXPECT_EQ("g_mainx\r\n", List("game"));
+// A last line without its line end gets one first: no object already in
+// the build is joined to the new one.
+TEST_F(Commands, AddFileEndsALastLineWithoutLineBreakBeforeItsOwn) {
+    Touch(mod + "\\game\\x.c");
+    const std::pair<const char*, const char*> lists[] = {
+        {"@rem game", "g_main"}, {"@rem game\n", "g_main\n"}, {"", ""}, {"@rem game\r", "g_main\r"}};
+    for (const auto& list : lists) {
+        WriteBytes(mod + "\\game.dat", list.first);
+        WriteBytes(mod + "\\buildgame.dat", list.second);
+        AddFile(mod + "\\game\\x.c", 1, 0, 0);
+        const bool ended = list.first[0] == '\0' || fw::Right(list.first, 1) == "\n";
+        EXPECT_EQ(list.first + std::string(ended ? "" : "\r\n") + Block("../x.c"), Template("game"));
+        EXPECT_EQ(list.second + std::string(ended ? "" : "\r\n") + "x\r\n", List("game"));
+    }
 }
 
 TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
@@ -140,6 +159,11 @@ TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
         {mod + "\\..\\MyMod\\game\\x.c", kOutside},
         {mod + "\\game\\a&b.c", special},
         {mod + "\\game\\", "Name a file to add, not a directory."},
+        {mod + "\\game", "Name a file to add, not a directory."},
+        {mod + "\\game\\missing.c",
+         "The file " + mod + "\\game\\missing.c does not exist. No file was added."},
+        {" " + mod + "\\Game\\Missing.c ",
+         "The file " + mod + "\\Game\\Missing.c does not exist. No file was added."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -160,6 +184,7 @@ TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
 }
 
 TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
+    Touch(mod + "\\game\\x.c");
     DeleteFileA((mod + "\\cgame.dat").c_str());
     const std::string missing = fw::MakeLower(mod) + "\\cgame.dat was not found.";
     // Reported by the append to cgame, then by writing cgame's batch again.
@@ -187,23 +212,33 @@ TEST_F(Commands, AddFileNeedsAModSelected) {
     EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));
 }
 
-TEST_F(Commands, BrowsingForTheFileClearsTicksAndRepeatsUntilItExists) {
+// Browse keeps what the person entered: the ticks, and the typed path
+// when the browser is cancelled; it asks again until the file exists.
+TEST_F(Commands, BrowsingKeepsTicksAndTypedPathAndRepeatsUntilTheFileExists) {
     WriteBytes(mod + "\\game\\found.c", "int x;");
     SelectProject(2);
     person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, mod + "\\game\\typed.c");
         run.SetCheck(IDC_SUB_GAME, 1);
+        person.ExpectOpenFile("");  // cancelled
+        run.Click(IDC_BROWSE_FILE);
+        EXPECT_EQ(mod + "\\game\\typed.c", run.Text(IDC_FILE_PATH));
+        EXPECT_EQ(BST_CHECKED, run.Check(IDC_SUB_GAME));
+
         person.ExpectOpenFile(mod + "\\game\\missing.c").ExpectOpenFile(mod + "\\game\\found.c");
+        run.SetCheck(IDC_SUB_CGAME, 1);
         run.Click(IDC_BROWSE_FILE);
         EXPECT_EQ(mod + "\\game\\found.c", run.Text(IDC_FILE_PATH));
-        EXPECT_EQ(0, run.Check(IDC_SUB_GAME));  // ticks made before Browse are gone
-        run.SetCheck(IDC_SUB_GAME, 1);
+        EXPECT_EQ(BST_CHECKED, run.Check(IDC_SUB_GAME));
+        EXPECT_EQ(BST_CHECKED, run.Check(IDC_SUB_CGAME));
         run.Click(IDC_ADD_FILE_OK);
     });
     dlg.OnAddFile();
-    ASSERT_EQ(2u, person.fileRequests.size());
+    ASSERT_EQ(3u, person.fileRequests.size());
     EXPECT_EQ("*.c", person.fileRequests[0].fileName);
     EXPECT_EQ("*.c|*.c||", person.fileRequests[0].filter);
     EXPECT_EQ("@rem game\r\n" + Block("../found.c"), Template("game"));
+    EXPECT_EQ("@rem cgame\r\n" + Block("../../game/found.c"), Template("cgame"));
 }
 
 TEST_F(Commands, CompileOpensTheProjectsBuildDriverInItsDirectory) {

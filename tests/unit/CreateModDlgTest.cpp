@@ -56,11 +56,10 @@ TEST(CreateModDlg, OkHandsOnTrimmedTextsAndTheBoxState) {
         const char* handedName;
         const char* handedDirectory;
     } cases[] = {
-        {"  My Mod  ", "  mymod  ", BST_CHECKED, "My Mod", "mymod"},
-        {"My Mod", "C:/Quake3/MyMod", BST_UNCHECKED, "My Mod", "C:/Quake3/MyMod"},
+        {"  My Mod  ", "  mymod  ", BST_CHECKED, "My Mod", "c:\\mymod"},
+        {"My Mod", "C:/Quake3/MyMod", BST_UNCHECKED, "My Mod", "c:\\quake3\\mymod"},
         {"\tx\r\n", "\v\fc:\\quake3\\x\t", BST_CHECKED, "x", "c:\\quake3\\x"},
-        {"   ", " \t ", BST_CHECKED, "", ""},             // blanks pass the test for empty texts
-        {"n", "my\tmod", BST_UNCHECKED, "n", "my\tmod"},  // only the blank counts inside
+        {"n", "my\tmod", BST_UNCHECKED, "n", "c:\\my\tmod"},  // only the blank counts inside
     };
     for (const Case& c : cases) {
         ScriptedInteraction person;
@@ -87,6 +86,8 @@ TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterAc
         {"", "", kBothNeeded},
         {"My Mod", "", kBothNeeded},
         {"", "mymod", kBothNeeded},
+        {"   ", "mymod", kBothNeeded},  // blanks alone are no name
+        {"My Mod", " \t ", kBothNeeded},
         {"My Mod", "my mod", kOneWord},
         {"My Mod", " c:\\quake3\\my mod ", kOneWord},
         {"My Mod", "my&mod", kSpecial},
@@ -114,6 +115,48 @@ TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterAc
     }
 }
 
+// Nothing the project store could not read back, and no directory that
+// names no folder of its own, leaves the dialog; what was typed stays.
+TEST(CreateModDlg, RefusesWhatCannotBeStoredOrNamesNoFolder) {
+    const std::string name255(255, 'n'), dir252(252, 'd');
+    struct Case {
+        std::string name;
+        std::string directory;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {name255, "mymod", nullptr},
+        {name255 + "n", "mymod",
+         "Your mod name must be at most 255 characters long: Tarnwick could not read a "
+         "longer one back."},
+        {"My Mod", dir252, nullptr},  // c:\ in front makes 255
+        {"My Mod", dir252 + "d",
+         "Your mod directory must be at most 255 characters long: Tarnwick could not read a longer one "
+         "back."},
+        {"My Mod", "c:relmod",
+         "Your mod directory must be a whole path with its drive, such as c:\\quake3\\mymod: c:relmod is not "
+         "one."},
+        {"My Mod", "\\\\server\\mods\\mymod",
+         "Your mod directory must be on a drive of this computer, not a network path: "
+         "\\\\server\\mods\\mymod"},
+        {"My Mod", "c:\\", "Your mod directory must be a folder of its own, not the root of a drive: c:\\"},
+    };
+    for (const Case& c : cases) {
+        ScriptedInteraction person;
+        CCreateModDlg dlg;
+        person.ExpectModal(IDD_CREATE_MOD, [&](ModalRun& run) {
+            Fill(run, c.name, c.directory, BST_CHECKED);
+            if (c.message) person.ExpectMessage(c.message);
+            run.Click(IDC_CREATE_OK);
+            if (!c.message) return;
+            EXPECT_FALSE(run.Ended()) << c.directory;
+            EXPECT_EQ(c.directory, run.Text(IDC_MOD_DIRECTORY));
+            EXPECT_EQ(c.name, run.Text(IDC_MOD_NAME));
+            run.Escape();
+        });
+        EXPECT_EQ(c.message ? IDCANCEL : IDOK, dlg.DoModal()) << c.directory;
+    }
+}
+
 TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
     ScriptedInteraction person;
     CCreateModDlg dlg;
@@ -138,7 +181,7 @@ TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
         run.Click(IDC_CREATE_OK);
     });
     EXPECT_EQ(IDOK, dlg.DoModal());
-    EXPECT_EQ("C:\\Quake3\\mymod", dlg.m_strDirectory);
+    EXPECT_EQ("c:\\quake3\\mymod", dlg.m_strDirectory);
     EXPECT_EQ(0, dlg.m_bAlterVersion);
     EXPECT_EQ(3u, person.folderTitles.size());
     for (const std::string& title : person.folderTitles)
@@ -159,7 +202,7 @@ TEST(CreateModDlg, EnterRunsOkAndEscapeCancels) {
         });
         EXPECT_EQ(key == VK_RETURN ? IDOK : IDCANCEL, dlg.DoModal());
         if (key == VK_RETURN) {
-            EXPECT_EQ("mymod", dlg.m_strDirectory);
+            EXPECT_EQ("c:\\mymod", dlg.m_strDirectory);
         }
     }
 }

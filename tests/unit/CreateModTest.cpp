@@ -141,12 +141,15 @@ TEST_F(CreateMod, AProjectWhoseRecordCannotBeReadIsRefused) {
     EXPECT_FALSE(KeyExists("Project 6"));
 }
 
-// The same folder, typed in any letter case or with forward slashes, with
-// or without its drive, is refused before anything is created.
-TEST_F(CreateMod, TheSourceFolderItselfIsRefusedWhateverItsLetterCase) {
+// The same folder, typed in any letter case, with forward slashes, with or
+// without its drive, with a trailing backslash, "." or "..", is refused
+// before anything is created.
+TEST_F(CreateMod, TheSourceFolderItselfIsRefusedWhateverItsSpelling) {
     std::string upper = source;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    for (const std::string& typed : {upper, Slashes(source), fw::Mid(source, 3)}) {
+    const std::string last = fw::Mid(source, fw::ReverseFind(source, '\\') + 1);
+    for (const std::string& typed : {upper, Slashes(source), fw::Mid(source, 3), fw::Mid(source, 2),
+                                     source + "\\", source + "\\.", source + "\\..\\" + last}) {
         Fill(typed);
         person.ExpectMessage("You can't create a mod copy into the same folder as it's source!");
         dlg.OnCreateMod();
@@ -155,11 +158,27 @@ TEST_F(CreateMod, TheSourceFolderItselfIsRefusedWhateverItsLetterCase) {
     EXPECT_FALSE(Exists(source + "\\game\\g_local.bak"));
 }
 
+// A directory typed with a trailing backslash makes the same mod as without
+// it: the record, the launcher, the output lines and the stamp all name it.
+TEST_F(CreateMod, ATrailingBackslashStillNamesTheMod) {
+    Fill(game + "\\NewMod\\");
+    const std::string mod = fw::MakeLower(game) + "\\newmod";
+    person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+    EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
+    EXPECT_EQ("quake3 +set fs_game newmod", ReadBytes(game + "\\newmod.bat"));
+    EXPECT_FALSE(Exists(game + "\\.bat"));
+    EXPECT_EQ("#define\tGAMEVERSION \"newmod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
+    const std::string output = ReadBytes(mod + "\\ui\\ui.q3asm");
+    EXPECT_NE(std::string::npos, output.find("\\newmod\\vm\\ui")) << output;
+    EXPECT_EQ(std::string::npos, output.find("\\\\")) << output;
+}
+
 // The question names the directory as the command made it; No ends it.
 TEST_F(CreateMod, TheDirectoryIsLowerCasedAndGetsTheDrivePrefixWhenItHasNone) {
     const std::pair<const char*, const char*> cases[] = {
         {"Tarnwick-No-Such-Mod", "c:\\tarnwick-no-such-mod"},
-        {"\\Tarnwick-No-Such\\Mod", "c:\\\\tarnwick-no-such\\mod"},
+        {"\\Tarnwick-No-Such\\Mod\\", "c:\\tarnwick-no-such\\mod"},
         {"D:/Tarnwick-No-Such/Mod", "d:\\tarnwick-no-such\\mod"},
     };
     for (const auto& c : cases) {

@@ -140,6 +140,7 @@ TEST_F(Faults, AddFileReportsAHeldTemplateAndLeavesItsListAlone) {
     MakeProject(mod);
     WriteProject(2, mod, "My Mod", 1);
     dlg.AddListItem("My Mod", 2);
+    WriteBytes(mod + "\\game\\new.c", "int n;\n");
     HeldFile held(mod + "\\game.dat");
     ASSERT_TRUE(held.held());
     SelectProject(2);
@@ -201,12 +202,14 @@ TEST_F(Faults, AFullDiskDuringAddFileIsReportedAndTheCommandEnds) {
     WriteBytes(mod + "\\game.dat", full);
     WriteProject(2, mod, "On T", 1);
     dlg.AddListItem("On T", 2);
+    const std::string added = mod + "\\game\\" + std::string(200, 'n') + ".c";
+    WriteBytes(added, "");
     // Fill the drive to the last bytes.
     for (int i = 0; WriteFill(mod + "\\fill" + std::to_string(i)); ++i) {
     }
     SelectProject(2);
-    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
-        run.SetText(IDC_FILE_PATH, mod + "\\game\\" + std::string(200, 'n') + ".c");
+    person.ExpectModal(IDD_ADD_FILE, [&added](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, added);
         run.SetCheck(IDC_SUB_GAME, 1);
         run.Click(IDC_ADD_FILE_OK);
     });

@@ -5,10 +5,12 @@
 #include <direct.h>
 
 #include "framework/FileFind.h"
+#include "framework/Strings.h"
 #include "res/resource.h"
 #include "setup/Setup.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
+#include "support/Holder.h"
 #include "support/MainDialogFixture.h"
 #include "support/TempDir.h"
 
@@ -118,6 +120,20 @@ TEST_F(Autoexec, AnEnvironmentFileThatSetsNoMsvcDirAddsNothingWrong) {
     RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir},
             "Quake3");  // no backslash: bin_nt at the root
     EXPECT_EQ("\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";\\bin_nt", ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_EQ(dir / "vcvars32.bat", resolved);
+}
+
+// A file that is there but cannot be read is told apart from a missing one,
+// with the system's reason.
+TEST_F(Autoexec, AnEnvironmentFileThatCannotBeReadSaysWhy) {
+    WriteBytes(dir / "vcvars32.bat", "MSVCDir=D:\\VC98\n");
+    tarnwick_test::HeldFile held(dir / "vcvars32.bat");
+    ASSERT_TRUE(held.held());
+    const std::string unreadable =
+        "Specified VcVars32.bat file could not be read: " + fw::SystemMessage(ERROR_SHARING_VIOLATION) +
+        " Tarnwick will not work properly without the correct path to the file";
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, unreadable.c_str()});
+    EXPECT_EQ(kAppended, ReadBytes("C:\\Autoexec.bat"));
     EXPECT_EQ(dir / "vcvars32.bat", resolved);
 }
 
@@ -243,6 +259,9 @@ TEST_F(Templates, SettingsShowTheDirectoriesAndChangeNothing) {
     person.ExpectModal(IDD_SETTINGS, [](ModalRun& run) {
         EXPECT_EQ("C:\\Quake3", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("C:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        // Nothing typed there could be kept, so nothing can be typed.
+        for (const int id : {IDC_GAME_DIR, IDC_SOURCE_DIR})
+            EXPECT_NE(0, GetWindowLongA(run.Item(id), GWL_STYLE) & ES_READONLY) << id;
         run.SetText(IDC_GAME_DIR, "D:\\elsewhere");
         run.Click(IDOK);
     });

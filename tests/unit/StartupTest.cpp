@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "res/resource.h"
+#include "framework/FileFind.h"
 #include "framework/RegKey.h"
+#include "res/resource.h"
 #include "support/MainDialogFixture.h"
 
 namespace {
@@ -66,20 +67,53 @@ protected:
     }
 };
 
-TEST_F(Startup, FirstRunWithNothingInstalledStoresWhatThePagesHold) {
+// Setup closed with nothing found or confirmed: the empty directories are
+// stored, nothing is recorded or written from them, and the next start runs
+// setup again and records project 1 from what it is given then.
+TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
     Forget();
     ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
         EXPECT_EQ("", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("", run.Text(IDC_SOURCE_DIR));
         run.Escape();
     });
+    const bool templateAtRoot = fw::FileFind::Exists("C:\\compile.bat");
     dlg.OnStartup(0, 0);
     ASSERT_NE(nullptr, g_hAppKey);
     EXPECT_EQ("", ReadValue("", "GameDir"));
     EXPECT_EQ("", ReadValue("", "SourceDir"));
-    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(KeyExists("Project 1"));
+    EXPECT_EQ(templateAtRoot, fw::FileFind::Exists("C:\\compile.bat"));  // nothing put at the drive's root
+
+    Restart();
+    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
+        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
+        run.Click(IDOK);
+    });
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("", "SourceDir"));
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("Project 1", "SourceDir"));
     EXPECT_EQ("0", ReadValue("Project 1", "ParentProj"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
     EXPECT_EQ(1, dlg.m_nHighestProject);
+}
+
+// The directories are there but no project key is left: project 1 comes
+// back from the stored source directory, without setup.
+TEST_F(Startup, DirectoriesWithoutAnyProjectGetProjectOneBack) {
+    dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
+    dlg.SetRegValue("SourceDir", "C:\\Quake3\\source", g_hAppKey);
+    dlg.CloseRootKey();
+    dlg.OnStartup(0, 0);  // no prompt at all
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("Project 1", "SourceDir"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    // A later start finds it and adds nothing.
+    Restart();
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    EXPECT_FALSE(KeyExists("Project 2"));
 }
 
 TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {

@@ -41,7 +41,7 @@ TEST_F(VersionStamp, TheRestOfTheKeyWordsLineBecomesTheModNameEndedByALineFeed) 
     const std::string lf = Licence("\n");
     const std::string crlf = Licence("\r\n");
     // Places the key word across the boundary of the first two blocks.
-    const std::string pad1020(1020, 'x');
+    const std::string pad1011(1011, 'x');
     const std::string pad1024 = std::string(1023, 'x') + "\n";
     const std::string longValue = "\t\"" + std::string(1500, 'v') + "\"";
     struct Case {
@@ -58,12 +58,22 @@ TEST_F(VersionStamp, TheRestOfTheKeyWordsLineBecomesTheModNameEndedByALineFeed) 
         {"licence, CR LF", crlf + "#define\tGAMEVERSION\t\"baseq3\"\r\n#define BODY_QUEUE_SIZE 8\r\n",
          crlf + "#define\tGAMEVERSION \"mymod\"\n#define BODY_QUEUE_SIZE 8\r\n"},
         {"comment first", "// GAMEVERSION names the mod\n#define\tGAMEVERSION\t\"baseq3\"\n",
-         "// GAMEVERSION \"mymod\"\n#define\tGAMEVERSION\t\"baseq3\"\n"},
-        {"inside a longer name", "#define MY_GAMEVERSIONS 2\n", "#define MY_GAMEVERSION \"mymod\"\n"},
-        {"split between blocks", pad1020 + "GAMEVERSION\t\"baseq3\"\nend\n",
-         pad1020 + "GAMEVERSION \"mymod\"\nend\n"},
-        {"second block starts with it", pad1024 + "GAMEVERSION\t\"baseq3\"\nend\n",
-         pad1024 + "GAMEVERSION \"mymod\"\nend\n"},
+         "// GAMEVERSION names the mod\n#define\tGAMEVERSION \"mymod\"\n"},
+        {"licence naming it first",
+         lf + "// GAMEVERSION is the game's own\n#define\tGAMEVERSION\t\"baseq3\"\n",
+         lf + "// GAMEVERSION is the game's own\n#define\tGAMEVERSION \"mymod\"\n"},
+        {"a define in a comment", "/* #define GAMEVERSION \"old\" */\n#define GAMEVERSION \"baseq3\"\n",
+         "/* #define GAMEVERSION \"old\" */\n#define GAMEVERSION \"mymod\"\n"},
+        {"blanks around the hash", "  #  define   GAMEVERSION   \"baseq3\"\n",
+         "  #  define   GAMEVERSION \"mymod\"\n"},
+        {"inside a longer name", "#define MY_GAMEVERSIONS 2\n#define GAMEVERSIONS 3\n",
+         "#define MY_GAMEVERSIONS 2\n#define GAMEVERSIONS 3\n"},
+        {"not a define", "#undef GAMEVERSION\n#defineGAMEVERSION 1\nGAMEVERSION 2\n",
+         "#undef GAMEVERSION\n#defineGAMEVERSION 1\nGAMEVERSION 2\n"},
+        {"key word split between blocks", pad1011 + "\n#define\tGAMEVERSION\t\"baseq3\"\nend\n",
+         pad1011 + "\n#define\tGAMEVERSION \"mymod\"\nend\n"},
+        {"second block starts with it", pad1024 + "#define\tGAMEVERSION\t\"baseq3\"\nend\n",
+         pad1024 + "#define\tGAMEVERSION \"mymod\"\nend\n"},
         {"value longer than a block", "#define\tGAMEVERSION" + longValue + "\r\nend\r\n",
          "#define\tGAMEVERSION \"mymod\"\nend\r\n"},
         {"last line without line end", "x\n#define\tGAMEVERSION\t\"baseq3\"",
