@@ -5,32 +5,33 @@
 #include <windows.h>
 
 #include "driver/WindowDriver.h"
+#include "framework/RegKey.h"
 #include "res/resource.h"
 
 namespace {
 
 using driver::TarnwickProcess;
 
-TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
-    driver::ForgetRegistry();
-    DeleteFileA("C:\\Autoexec.bat");
-    TarnwickProcess app;
-    ASSERT_TRUE(app.Start());
+// Answers one message box, which must say `text`.
+void Answer(TarnwickProcess& app, const char* text) {
+    const driver::MessageBoxSeen box = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, box.hwnd) << text;
+    EXPECT_EQ(text, box.text);
+    EXPECT_EQ("Tarnwick", box.caption);
+    driver::Click(box.hwnd, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+}
 
-    const char* warnings[] = {
-        "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
-        "this application!",
-        "Warning: Quake III Source not detected on system! You must have the source installed in order to "
-        "use this application!",
-    };
-    for (const char* warning : warnings) {
-        const driver::MessageBoxSeen box = app.WaitForMessageBox();
-        ASSERT_NE(nullptr, box.hwnd);
-        EXPECT_EQ(warning, box.text);
-        EXPECT_EQ("Tarnwick", box.caption);
-        driver::Click(box.hwnd, IDOK);
-        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
-    }
+// Setup on a machine where neither the game nor its source is registered:
+// both warnings, the directories typed on page 1, page 2 as it comes, and
+// its two messages; then project 1 is listed.
+void WalkSetup(TarnwickProcess& app) {
+    Answer(app,
+           "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
+           "this application!");
+    Answer(app,
+           "Warning: Quake III Source not detected on system! You must have the source installed in order to "
+           "use this application!");
 
     HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
     ASSERT_NE(nullptr, page1);
@@ -47,25 +48,16 @@ TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
     driver::Click(page2, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(page2));
 
-    const char* after[] = {
-        "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps",
-        "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct "
-        "path to the file",
-    };
-    for (const char* text : after) {
-        const driver::MessageBoxSeen box = app.WaitForMessageBox();
-        ASSERT_NE(nullptr, box.hwnd);
-        EXPECT_EQ(text, box.text);
-        driver::Click(box.hwnd, IDOK);
-        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
-    }
+    Answer(app,
+           "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps");
+    Answer(app,
+           "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct "
+           "path to the file");
 
     HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     for (int i = 0; i < 100 && SendMessageW(list, LB_GETCOUNT, 0, 0) < 1; ++i) driver::Sleep(50);
     ASSERT_EQ(1, SendMessageW(list, LB_GETCOUNT, 0, 0));
-    wchar_t text[64] = {};
-    SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
-    EXPECT_STREQ(L"Quake III Original Source", text);
+    EXPECT_EQ("Quake III Original Source", driver::ListText(list, 0));
     EXPECT_TRUE(IsWindowEnabled(app.main()));
 
     const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
@@ -73,12 +65,42 @@ TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
     EXPECT_NE(std::string::npos, stored.find("SourceDir [1] C:\\Quake3\\source\n"));
     EXPECT_NE(std::string::npos, stored.find("Project 1\\\n"));
     EXPECT_NE(std::string::npos, stored.find("ProjName [1] Quake III Original Source"));
+}
 
+void Close(TarnwickProcess& app) {
     PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(app.WaitForExit(10000));
     driver::ForgetRegistry();
     DeleteFileA("C:\\Autoexec.bat");
     DeleteFileA("C:\\Autoexec.cps");
+}
+
+TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+    TarnwickProcess app;
+    ASSERT_TRUE(app.Start());
+    WalkSetup(app);
+    Close(app);
+}
+
+// A first run left empty directories and no project (setup closed with
+// nothing found): the next start runs setup again, and then project 1 is
+// there.
+TEST(FirstRun, EmptyStoredDirectoriesRunSetupAgainAtTheNextStart) {
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+    {
+        fw::RegKey root;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  root.Create(HKEY_LOCAL_MACHINE, "Software\\Pellory", KEY_ALL_ACCESS | KEY_WOW64_32KEY));
+        for (const char* name : {"GameDir", "SourceDir"})
+            RegSetValueExA(root.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0);
+    }
+    TarnwickProcess app;
+    ASSERT_TRUE(app.Start());
+    WalkSetup(app);
+    Close(app);
 }
 
 }  // namespace

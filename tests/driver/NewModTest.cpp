@@ -160,6 +160,10 @@ TEST_F(NewMod, RefusesWithoutASelectionOrIntoTheSourceItself) {
          "You can't create a mod copy into the same folder as it's source!"},
         {"the source without its drive", 0, "Quake3/SOURCE",
          "You can't create a mod copy into the same folder as it's source!"},
+        {"the source with a trailing backslash", 0, "C:\\Quake3\\source\\",
+         "You can't create a mod copy into the same folder as it's source!"},
+        {"the source through ..", 0, "C:\\Quake3\\mymod\\..\\source",
+         "You can't create a mod copy into the same folder as it's source!"},
     };
     const std::string registryBefore = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
     const std::string sourceBefore =
@@ -187,6 +191,94 @@ TEST_F(NewMod, RefusesWithoutASelectionOrIntoTheSourceItself) {
                   driver::DumpDirectory(kSource) + driver::DumpDirectory(std::string(kSource) + "\\game"));
     }
     EXPECT_TRUE(app.Running());
+}
+
+}  // namespace
+
+namespace {
+
+// Typed with a trailing backslash, the directory makes the same mod: the
+// record, the launcher and the stamp all name "mymod", never "".
+TEST_F(NewMod, ATrailingBackslashMakesTheSameModEndToEnd) {
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    CreateThrough("C:\\Quake3\\MyMod\\", "My Mod");
+    const driver::MessageBoxSeen question = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, question.hwnd);
+    EXPECT_EQ(std::string("Directory ") + kMod + " does not exist. Create?", question.text);
+    driver::Click(question.hwnd, IDYES);
+    ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
+    WaitForCommandEnd();
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(500).hwnd);
+
+    EXPECT_EQ(kMod,
+              driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "SourceDir"));
+    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Quake3\\.bat"));
+    EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
+              ReadBytes(std::string(kMod) + "\\game\\g_local.h"));
+}
+
+// A name the project store could not read back is refused in the dialog,
+// which stays open with what was typed; nothing is created or recorded.
+TEST_F(NewMod, ANameTooLongToReadBackIsRefusedAndNothingIsCreated) {
+    const std::string registryBefore = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
+    const std::string name(300, 'n');
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    driver::Click(app.main(), IDC_NEW_MOD);
+    HWND dialog = app.WaitForWindow("Create New Mod");
+    ASSERT_NE(nullptr, dialog);
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), "C:\\Quake3\\LongName");
+    driver::Click(dialog, IDC_CREATE_OK);
+    const driver::MessageBoxSeen box = app.WaitForMessageBox(15000, "Tarnwick");
+    ASSERT_NE(nullptr, box.hwnd);
+    EXPECT_EQ("Your mod name must be at most 255 characters long: Tarnwick could not read a longer one back.",
+              box.text);
+    driver::Click(box.hwnd, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(name, driver::Text(GetDlgItem(dialog, IDC_MOD_NAME)));
+    driver::Click(dialog, IDCANCEL);
+    ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    WaitForCommandEnd();
+
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Quake3\\LongName"));
+    EXPECT_EQ(registryBefore, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
+    EXPECT_EQ(1, driver::ListCount(list));
+}
+
+// The replace prompt opens with the focus on Yes, and Enter answers what
+// the focus shows.
+TEST_F(NewMod, EnterOnTheReplacePromptAnswersYes) {
+    ASSERT_TRUE(CreateDirectoryA(kMod, nullptr));
+    WriteBytes(std::string(kMod) + "\\compile.bat", "an older build driver\r\n");
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    CreateThrough(kMod, "My Mod");
+    HWND prompt = app.WaitForWindow("Replace File");
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ("File c:\\quake3\\mymod\\compile.bat already exists. Replace?",
+              driver::Text(GetDlgItem(prompt, IDC_REPLACE_PROMPT)));
+    HWND yes = GetDlgItem(prompt, IDC_REPLACE_YES);
+    ASSERT_EQ(yes, app.Focus());
+    driver::PostKey(yes, VK_RETURN);
+    ASSERT_TRUE(driver::WaitUntilGone(prompt));
+    WaitForCommandEnd();
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(500).hwnd);
+    EXPECT_EQ("@echo off\r\n", ReadBytes(std::string(kMod) + "\\compile.bat"));
+    EXPECT_EQ("My Mod",
+              driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "ProjName"));
+}
+
+// DM_SETDEFID (WM_USER + 1), which any program may send to a dialog, is the
+// dialog manager's business: the start-up sequence does not run again.
+TEST_F(NewMod, TheDialogManagersSetDefIdFromOutsideChangesNothing) {
+    const std::string registryBefore = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
+    const LRESULT defId = SendMessageA(app.main(), DM_GETDEFID, 0, 0);
+    SendMessageA(app.main(), DM_SETDEFID, LOWORD(defId), 0);
+    WaitForCommandEnd();
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(500).hwnd);
+    EXPECT_EQ(1, driver::ListCount(list));
+    EXPECT_EQ(registryBefore, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
 }
 
 }  // namespace

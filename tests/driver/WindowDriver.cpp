@@ -193,11 +193,11 @@ HWND TarnwickProcess::WaitForWindow(const std::string& caption, const char* clas
     return nullptr;
 }
 
-MessageBoxSeen TarnwickProcess::WaitForMessageBox(DWORD timeoutMs) {
+MessageBoxSeen TarnwickProcess::WaitForMessageBox(DWORD timeoutMs, const std::string& caption) {
     MessageBoxSeen seen;
     const DWORD start = GetTickCount();
     do {
-        seen.hwnd = FindWindowOf(pid(), "", "#32770", m_main);
+        seen.hwnd = FindWindowOf(pid(), caption, "#32770", m_main);
         if (seen.hwnd) break;
         Sleep(50);
     } while (GetTickCount() - start < timeoutMs && Running());

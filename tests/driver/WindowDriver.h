@@ -36,8 +36,10 @@ public:
     // A visible top-level window of this process with this caption (and
     // class, when given), waiting up to `timeoutMs`.
     HWND WaitForWindow(const std::string& caption, const char* className = "#32770", DWORD timeoutMs = 15000);
-    // The next message box of this process.
-    MessageBoxSeen WaitForMessageBox(DWORD timeoutMs = 15000);
+    // The next message box of this process: any dialog but the main
+    // window, or only one with the given caption (message boxes carry the
+    // program's title) when a dialog of the program stays open beneath.
+    MessageBoxSeen WaitForMessageBox(DWORD timeoutMs = 15000, const std::string& caption = "");
 
     // New Mod through its dialog: clicks New Mod, notes whether the stamp
     // box came ticked (into *cameTicked), types the name and directory,
