@@ -108,6 +108,8 @@ void CTarnwickDlg::WriteDirectories() {
 }
 
 bool CTarnwickDlg::SetRegValue(const std::string& name, const std::string& text, HKEY key) {
+    // What could not be read back is not stored at all.
+    if (text.size() > static_cast<size_t>(kMaxStoredText)) return false;
     // The byte count is the text's length: no terminating NUL is stored.
     return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                           static_cast<DWORD>(text.size())) == ERROR_SUCCESS;

@@ -1,6 +1,9 @@
 #include "setup/SetupDlg.h"
 
+#include "app/TarnwickDlg.h"
+#include "framework/App.h"
 #include "framework/Interaction.h"
+#include "framework/Strings.h"
 #include "res/resource.h"
 
 CSetupDlg::CSetupDlg(fw::Dialog* parent) : fw::Dialog(IDD_SETUP, parent) {}
@@ -38,4 +41,16 @@ void CSetupDlg::OnBrowseGame() {
 
 void CSetupDlg::OnBrowseSource() {
     Browse(m_strSource, "Select Directory Where Quake III Arena Source is Installed");
+}
+
+void CSetupDlg::OnOK() {
+    UpdateData(true);
+    for (const std::string* directory : {&m_strGame, &m_strSource}) {
+        if (directory->size() > static_cast<size_t>(kMaxStoredText)) {
+            fw::ShowMessage("A directory must be at most " + fw::FormatInt(kMaxStoredText) +
+                            " characters long: Tarnwick could not read a longer one back.");
+            return;
+        }
+    }
+    EndDialog(IDOK);
 }

@@ -21,6 +21,8 @@ public:
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;
     bool OnCommand(int id, int notifyCode) override;
+    // Next: refuses a directory the program could not read back once stored.
+    void OnOK() override;
 
 private:
     void Browse(std::string& member, const std::string& title);

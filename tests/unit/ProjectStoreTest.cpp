@@ -30,7 +30,9 @@ TEST_F(ProjectStore, StringValuesRoundTripUpTo255Bytes) {
         {"D:\\Games\\Quake III Arena", true},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(dlg.SetRegValue("GameDir", c.stored, g_hAppKey));
+        // What could not be read back is not stored either.
+        RegDeleteValueA(g_hAppKey, "GameDir");
+        ASSERT_EQ(c.readable, dlg.SetRegValue("GameDir", c.stored, g_hAppKey));
         std::string out = "before";
         EXPECT_EQ(c.readable, dlg.GetRegValue(out, "GameDir", g_hAppKey)) << c.stored.size();
         EXPECT_EQ(c.readable ? c.stored : "before", out);

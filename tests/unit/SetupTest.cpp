@@ -206,6 +206,27 @@ TEST(SetupPages, BrowseForAFolderRewritesBothBoxesFromTheMembers) {
               person.folderTitles);
 }
 
+// A directory longer than the project store can read back is refused on
+// the page, which stays open with what was typed.
+TEST(SetupPages, ADirectoryTooLongToReadBackIsRefusedOnTheFirstPage) {
+    ScriptedInteraction person;
+    CSetupDlg page;
+    const std::string longSource = "c:\\" + std::string(253, 's');
+    person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "c:\\Quake3");
+        run.SetText(IDC_SOURCE_DIR, longSource);
+        person.ExpectMessage(
+            "A directory must be at most 255 characters long: Tarnwick could not read a longer one back.");
+        run.Click(IDOK);
+        EXPECT_FALSE(run.Ended());
+        EXPECT_EQ(longSource, run.Text(IDC_SOURCE_DIR));
+        run.SetText(IDC_SOURCE_DIR, longSource.substr(0, 255));
+        run.Click(IDOK);
+    });
+    EXPECT_EQ(IDOK, page.DoModal());
+    EXPECT_EQ(longSource.substr(0, 255), page.m_strSource);
+}
+
 class Templates : public tarnwick_test::MainDialogTest {
 protected:
     void SetUp() override {
