@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 
 #include "app/TarnwickDlg.h"
 #include "res/resource.h"
@@ -11,6 +12,7 @@ bool CTarnwickApp::InitSockets() {
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
     if (data.wVersion != MAKEWORD(1, 1)) {
+        OleUninitialize();
         WSACleanup();
         return false;
     }
@@ -29,11 +31,15 @@ BOOL CTarnwickApp::InitInstance() {
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
+    // The folder browser with a button for a new folder needs OLE on this
+    // thread.
+    OleInitialize(nullptr);
 
     CTarnwickDlg dlg;
     fw::SetMainWindow(&dlg);
     dlg.DoModal();
     fw::SetMainWindow(nullptr);
+    OleUninitialize();
     WSACleanup();
     // No message loop of our own: the program ends with the main dialog.
     return FALSE;

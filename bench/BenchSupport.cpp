@@ -62,7 +62,7 @@ int BenchPerson::RunModal(fw::Dialog& dialog, HWND owner) {
     return result;
 }
 
-std::string BenchPerson::BrowseForFolder(HWND, const std::string& title) {
+std::string BenchPerson::BrowseForFolder(HWND, const std::string& title, const std::string&) {
     unexpected.push_back("folder browser: " + title);
     return std::string();
 }

@@ -45,7 +45,7 @@ public:
 
     int ShowMessage(HWND, const std::string& text, const std::string&, UINT type) override;
     int RunModal(fw::Dialog& dialog, HWND owner) override;
-    std::string BrowseForFolder(HWND, const std::string& title) override;
+    std::string BrowseForFolder(HWND, const std::string& title, const std::string& startFolder) override;
     int ChooseFile(const fw::OpenFileRequest&, std::string&) override;
     INT_PTR Launch(const fw::ShellRequest& request) override;
 

@@ -56,7 +56,14 @@ void CTarnwickDlg::OnAddFile() {
     if (!ReadProjectDirectory(number, directory, "No file was added.")) return;
 
     CAddFileDlg dlgAdd;
+    dlgAdd.m_strInitialDirectory = directory;
     if (dlgAdd.DoModal() != IDOK) return;
+    if (!dlgAdd.m_bGame && !dlgAdd.m_bCgame && !dlgAdd.m_bUI) {
+        fw::ShowMessage(
+            "No subproject was ticked, so no file was added. Tick Game, Cgame or UI to add the file "
+            "to their builds.");
+        return;
+    }
 
     const std::string path = fw::TrimLeft(fw::TrimRight(fw::MakeLower(dlgAdd.m_strFilePath)));
     directory = fw::MakeLower(directory);

@@ -29,6 +29,6 @@ void CAddFileDlg::OnBrowseFile() {
     // What was typed and ticked survives the browse; a cancelled browse
     // leaves the typed path as it was.
     UpdateData(true);
-    fw::ChooseExistingFile(m_hWnd, "*.c", m_strFilePath);
+    fw::ChooseExistingFile(m_hWnd, "*.c", m_strInitialDirectory, m_strFilePath);
     UpdateData(false);
 }

@@ -17,6 +17,8 @@ public:
     bool m_bGame = false;
     bool m_bCgame = false;
     bool m_bUI = false;
+    // Where the open-file dialog starts: the project's directory.
+    std::string m_strInitialDirectory;
 
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;

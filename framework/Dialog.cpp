@@ -82,11 +82,35 @@ BOOL Dialog::DestroyWindow() {
     return ::DestroyWindow(m_hWnd);
 }
 
+namespace {
+// Puts `window` in the middle of `over`, kept whole on the screen that
+// `over` is on.
+void CenterOver(HWND window, HWND over) {
+    RECT outer, inner;
+    if (!GetWindowRect(over, &outer) || !GetWindowRect(window, &inner)) return;
+    const int width = inner.right - inner.left, height = inner.bottom - inner.top;
+    int x = outer.left + (outer.right - outer.left - width) / 2;
+    int y = outer.top + (outer.bottom - outer.top - height) / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoA(MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        if (x + width > area.right) x = area.right - width;
+        if (y + height > area.bottom) y = area.bottom - height;
+        if (x < area.left) x = area.left;
+        if (y < area.top) y = area.top;
+    }
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
 bool Dialog::CreateModal(HWND owner) {
     m_bEnded = false;
     m_nResult = IDCANCEL;
     HWND hwnd = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nTemplateId), owner,
                                    DialogProc, reinterpret_cast<LPARAM>(this));
+    // Every dialog opens over the window it belongs to, as message boxes do.
+    if (hwnd && owner && IsWindowVisible(owner)) CenterOver(hwnd, owner);
     return hwnd != nullptr;
 }
 

@@ -6,12 +6,15 @@
 
 namespace fw {
 
-void ChooseExistingFile(HWND owner, const std::string& pattern, std::string& path) {
+void ChooseExistingFile(HWND owner, const std::string& pattern, const std::string& initialDirectory,
+                        std::string& path) {
     OpenFileRequest request;
     request.owner = owner;
     request.fileName = pattern;
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // Nothing may depend on where a file dialog leaves the current directory.
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     request.filter = pattern + "|" + pattern + "||";
+    request.initialDirectory = initialDirectory;
     for (;;) {
         std::string chosen;
         if (CurrentInteraction().ChooseFile(request, chosen) == IDCANCEL) return;

@@ -18,6 +18,7 @@ struct OpenFileRequest {
     std::string fileName;          // initial text of the name box, e.g. "*.c"
     DWORD flags = 0;               // OFN_* flags
     std::string filter;            // pairs separated by '|', ending in "||"
+    std::string initialDirectory;  // where the dialog starts; empty: the system's choice
 };
 
 struct ShellRequest {
@@ -38,9 +39,11 @@ public:
     // Runs a dialog modally; IDOK, IDCANCEL, another end code, or -1 when
     // the dialog could not be created.
     virtual int RunModal(Dialog& dialog, HWND owner) = 0;
-    // The shell's folder browser; the chosen directory, or "" when it was
-    // cancelled, could not run, or the item has no file-system path.
-    virtual std::string BrowseForFolder(HWND owner, const std::string& title) = 0;
+    // The shell's folder browser, starting at `startFolder` when it names
+    // one, with a button for a new folder; the chosen directory, or "" when
+    // it was cancelled, could not run, or the item has no file-system path.
+    virtual std::string BrowseForFolder(HWND owner, const std::string& title,
+                                        const std::string& startFolder) = 0;
     // The open-file dialog; IDOK with `path` set to the full path chosen, or
     // IDCANCEL.
     virtual int ChooseFile(const OpenFileRequest& request, std::string& path) = 0;
@@ -48,11 +51,13 @@ public:
     virtual INT_PTR Launch(const ShellRequest& request) = 0;
 };
 
-// Asks for an existing file with the open-file dialog, showing files that
-// match `pattern` (such as "*.c"), until the person chooses one that exists
-// or cancels. `path` holds the last choice, existing or not; it is left as
-// it was when the first dialog is cancelled.
-void ChooseExistingFile(HWND owner, const std::string& pattern, std::string& path);
+// Asks for an existing file with the open-file dialog, starting in
+// `initialDirectory` and showing files that match `pattern` (such as
+// "*.c"), until the person chooses one that exists or cancels. `path` holds
+// the last choice, existing or not; it is left as it was when the first
+// dialog is cancelled. The dialog leaves the current directory as it was.
+void ChooseExistingFile(HWND owner, const std::string& pattern, const std::string& initialDirectory,
+                        std::string& path);
 
 // The interface in force; the Win32 one unless a test has put another in.
 Interaction& CurrentInteraction();
@@ -63,7 +68,8 @@ class Win32Interaction : public Interaction {
 public:
     int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     int RunModal(Dialog& dialog, HWND owner) override;
-    std::string BrowseForFolder(HWND owner, const std::string& title) override;
+    std::string BrowseForFolder(HWND owner, const std::string& title,
+                                const std::string& startFolder) override;
     int ChooseFile(const OpenFileRequest& request, std::string& path) override;
     INT_PTR Launch(const ShellRequest& request) override;
 };

@@ -5,7 +5,30 @@
 namespace fw {
 
 int ListBox::AddString(const std::string& text) {
-    return static_cast<int>(SendMessageA(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    const int index =
+        static_cast<int>(SendMessageA(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (index >= 0) {
+        const int width = LineWidth(text);
+        if (width > m_nExtent) SetExtent(width);
+    }
+    return index;
+}
+
+int ListBox::LineWidth(const std::string& text) const {
+    HDC dc = GetDC(m_hWnd);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+    // A line is drawn a few pixels in from each side.
+    return size.cx + 2 * GetSystemMetrics(SM_CXEDGE) + 2;
+}
+
+void ListBox::SetExtent(int width) {
+    m_nExtent = width;
+    SendMessageA(m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
 }
 
 int ListBox::SetItemData(int index, DWORD_PTR data) {
@@ -26,7 +49,15 @@ int ListBox::SetCurSel(int index) {
 }
 
 int ListBox::DeleteString(int index) {
-    return static_cast<int>(SendMessageA(m_hWnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0));
+    const int left = static_cast<int>(SendMessageA(m_hWnd, LB_DELETESTRING, static_cast<WPARAM>(index), 0));
+    // The widest line may have gone: measure what is left.
+    int widest = 0;
+    for (int i = 0; i < left; ++i) {
+        const int width = LineWidth(GetText(i));
+        if (width > widest) widest = width;
+    }
+    if (left >= 0 && widest != m_nExtent) SetExtent(widest);
+    return left;
 }
 
 int ListBox::GetCount() const {

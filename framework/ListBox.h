@@ -9,10 +9,14 @@ namespace fw {
 
 class ListBox {
 public:
-    void Attach(HWND hwnd) { m_hWnd = hwnd; }
+    void Attach(HWND hwnd) {
+        m_hWnd = hwnd;
+        m_nExtent = 0;
+    }
     HWND GetSafeHwnd() const { return m_hWnd; }
 
-    // Index of the new line, or LB_ERR / LB_ERRSPACE when refused.
+    // Index of the new line, or LB_ERR / LB_ERRSPACE when refused. The
+    // list scrolls sideways as far as its widest line reaches.
     int AddString(const std::string& text);
     int SetItemData(int index, DWORD_PTR data);
     DWORD_PTR GetItemData(int index) const;
@@ -25,7 +29,12 @@ public:
     std::string GetText(int index) const;
 
 private:
+    // The width of `text` in the list's font, with the margins of a line.
+    int LineWidth(const std::string& text) const;
+    void SetExtent(int width);
+
     HWND m_hWnd = nullptr;
+    int m_nExtent = 0;  // pixels the widest line needs
 };
 
 }  // namespace fw

@@ -78,7 +78,17 @@ int Win32Interaction::RunModal(Dialog& dialog, HWND owner) {
     return dialog.ModalResult();
 }
 
-std::string Win32Interaction::BrowseForFolder(HWND owner, const std::string& title) {
+namespace {
+// Puts the folder browser at its start folder once it is up.
+int CALLBACK StartBrowserAt(HWND browser, UINT message, LPARAM, LPARAM startFolder) {
+    if (message == BFFM_INITIALIZED && startFolder)
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, startFolder);
+    return 0;
+}
+}  // namespace
+
+std::string Win32Interaction::BrowseForFolder(HWND owner, const std::string& title,
+                                              const std::string& startFolder) {
     std::string result;
     IMalloc* allocator = nullptr;
     if (FAILED(SHGetMalloc(&allocator)) || !allocator) return result;
@@ -88,9 +98,10 @@ std::string Win32Interaction::BrowseForFolder(HWND owner, const std::string& tit
     info.pidlRoot = nullptr;
     info.pszDisplayName = displayName;
     info.lpszTitle = title.c_str();
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
-    info.lpfn = nullptr;
-    info.lParam = 0;
+    // The newer browser has a button for a new folder.
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = StartBrowserAt;
+    info.lParam = startFolder.empty() ? 0 : reinterpret_cast<LPARAM>(startFolder.c_str());
     LPITEMIDLIST item = SHBrowseForFolderA(&info);
     if (item) {
         if (SHGetPathFromIDListA(item, displayName)) result = displayName;
@@ -118,6 +129,7 @@ int Win32Interaction::ChooseFile(const OpenFileRequest& request, std::string& pa
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
+    ofn.lpstrInitialDir = request.initialDirectory.empty() ? nullptr : request.initialDirectory.c_str();
     ofn.Flags = request.flags | OFN_EXPLORER;
     if (!GetOpenFileNameA(&ofn)) return IDCANCEL;
     path = file.data();

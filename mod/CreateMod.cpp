@@ -13,6 +13,7 @@ void CTarnwickDlg::OnCreateMod() {
     if (!number || !ReadProjectDirectory(number, source, "Mod can not be created")) return;
 
     CCreateModDlg dlgCreate;
+    dlgCreate.m_strStartFolder = m_strGameDir;
     if (dlgCreate.DoModal() != IDOK) return;
 
     // The dialog hands on the directory in its canonical form; the source is

@@ -37,8 +37,8 @@ BOOL CCreateModDlg::OnInitDialog() {
 
 void CCreateModDlg::OnBrowseDirectory() {
     UpdateData(true);  // typed text and the tick survive the browse
-    const std::string chosen =
-        fw::CurrentInteraction().BrowseForFolder(m_hWnd, "Select directory to copy source to");
+    const std::string chosen = fw::CurrentInteraction().BrowseForFolder(
+        m_hWnd, "Select directory to copy source to", m_strStartFolder);
     if (!chosen.empty()) m_strDirectory = chosen;
     UpdateData(false);
 }

@@ -18,6 +18,8 @@ public:
     std::string m_strDirectory;
     std::string m_strName;
     bool m_bAlterVersion = false;
+    // Where the folder browser starts: the game directory.
+    std::string m_strStartFolder;
 
 protected:
     BOOL OnInitDialog() override;

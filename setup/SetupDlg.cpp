@@ -22,13 +22,14 @@ bool CSetupDlg::OnCommand(int id, int notifyCode) {
     return Route(*this, routes, id, notifyCode);
 }
 
-std::string CSetupDlg::BrowseForFolder(const std::string& title) {
-    return fw::CurrentInteraction().BrowseForFolder(m_hWnd, title);
+std::string CSetupDlg::BrowseForFolder(const std::string& title, const std::string& startFolder) {
+    return fw::CurrentInteraction().BrowseForFolder(m_hWnd, title, startFolder);
 }
 
-void CSetupDlg::Browse(std::string& member, const std::string& title) {
+void CSetupDlg::Browse(std::string& member, int box, const std::string& title) {
     const std::string kept = member;
-    member = BrowseForFolder(title);
+    // The browser starts at what the box holds now, typed or not.
+    member = BrowseForFolder(title, GetItemText(box));
     if (member.empty()) member = kept;
     // Both boxes show their members again; what was typed since the last
     // exchange is replaced.
@@ -36,11 +37,11 @@ void CSetupDlg::Browse(std::string& member, const std::string& title) {
 }
 
 void CSetupDlg::OnBrowseGame() {
-    Browse(m_strGame, "Select Directory Where Quake III Arena is Installed");
+    Browse(m_strGame, IDC_GAME_DIR, "Select Directory Where Quake III Arena is Installed");
 }
 
 void CSetupDlg::OnBrowseSource() {
-    Browse(m_strSource, "Select Directory Where Quake III Arena Source is Installed");
+    Browse(m_strSource, IDC_SOURCE_DIR, "Select Directory Where Quake III Arena Source is Installed");
 }
 
 void CSetupDlg::OnOK() {

@@ -11,7 +11,7 @@ public:
 
     // The chosen directory, or "" when the browser was cancelled, could not
     // run, or the item has no file-system path.
-    std::string BrowseForFolder(const std::string& title);
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder);
     void OnBrowseGame();
     void OnBrowseSource();
 
@@ -25,5 +25,5 @@ protected:
     void OnOK() override;
 
 private:
-    void Browse(std::string& member, const std::string& title);
+    void Browse(std::string& member, int box, const std::string& title);
 };

@@ -29,7 +29,9 @@ bool CSetupDlg2::OnCommand(int id, int notifyCode) {
 }
 
 void CSetupDlg2::OnBrowseVcVars() {
-    fw::ChooseExistingFile(m_hWnd, "*.bat", m_strVcVarsPath);
+    // The dialog starts in the folder of the file the box names.
+    const std::string named = GetItemText(IDC_VCVARS_PATH);
+    fw::ChooseExistingFile(m_hWnd, "*.bat", fw::Left(named, fw::ReverseFind(named, '\\')), m_strVcVarsPath);
     UpdateData(false);
 }
 

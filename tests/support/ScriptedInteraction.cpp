@@ -119,8 +119,10 @@ int ScriptedInteraction::RunModal(fw::Dialog& dialog, HWND owner) {
     return dialog.ModalResult();
 }
 
-std::string ScriptedInteraction::BrowseForFolder(HWND, const std::string& title) {
+std::string ScriptedInteraction::BrowseForFolder(HWND, const std::string& title,
+                                                 const std::string& startFolder) {
     folderTitles.push_back(title);
+    folderStarts.push_back(startFolder);
     Step step;
     if (!Next(Kind::Folder, "folder browser \"" + title + "\"", step)) return std::string();
     return step.text;

@@ -67,10 +67,12 @@ public:
     std::vector<fw::ShellRequest> launches;
     std::vector<fw::OpenFileRequest> fileRequests;
     std::vector<std::string> folderTitles;
+    std::vector<std::string> folderStarts;
 
     int ShowMessage(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     int RunModal(fw::Dialog& dialog, HWND owner) override;
-    std::string BrowseForFolder(HWND owner, const std::string& title) override;
+    std::string BrowseForFolder(HWND owner, const std::string& title,
+                                const std::string& startFolder) override;
     int ChooseFile(const fw::OpenFileRequest& request, std::string& path) override;
     INT_PTR Launch(const fw::ShellRequest& request) override;
 

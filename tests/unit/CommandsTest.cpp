@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
@@ -89,7 +90,6 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
         {mod + "\\game\\notes", 1, 0, 0, Block("../notes"), "", "", ""},  // no "." : an empty object name
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
         {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
-        {mod + "\\game\\unticked.c", 0, 0, 0, "", "", "", ""},
         // Below the project directory "/" separates as "\\" does.
         {mod + "\\game/slashed.c", 1, 1, 0, Block("../slashed.c"), Block("../../game/slashed.c"), "",
          "slashed"},
@@ -114,6 +114,20 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
         }
         EXPECT_TRUE(person.messages.empty());
+    }
+}
+
+// Closed with no box ticked, Add File says that nothing was added, and
+// nothing is written.
+TEST_F(Commands, AddFileWithNoSubprojectTickedSaysSoAndWritesNothing) {
+    Touch(mod + "\\game\\unticked.c");
+    AddFile(
+        mod + "\\game\\unticked.c", 0, 0, 0,
+        {"No subproject was ticked, so no file was added. Tick Game, Cgame or UI to add the file to their "
+         "builds."});
+    for (const char* sub : {"game", "cgame", "ui"}) {
+        EXPECT_EQ(std::string("@rem ") + sub + "\r\n", Template(sub));
+        EXPECT_FALSE(fw::FileFind::Exists(mod + "\\" + sub + "\\" + sub + ".bat"));
     }
 }
 
@@ -237,6 +251,9 @@ TEST_F(Commands, BrowsingKeepsTicksAndTypedPathAndRepeatsUntilTheFileExists) {
     ASSERT_EQ(3u, person.fileRequests.size());
     EXPECT_EQ("*.c", person.fileRequests[0].fileName);
     EXPECT_EQ("*.c|*.c||", person.fileRequests[0].filter);
+    // The dialog starts in the project, and leaves the current directory be.
+    EXPECT_EQ(mod, person.fileRequests[0].initialDirectory);
+    EXPECT_NE(0u, person.fileRequests[0].flags & OFN_NOCHANGEDIR);
     EXPECT_EQ("@rem game\r\n" + Block("../found.c"), Template("game"));
     EXPECT_EQ("@rem cgame\r\n" + Block("../../game/found.c"), Template("cgame"));
 }

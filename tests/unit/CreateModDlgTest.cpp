@@ -160,6 +160,7 @@ TEST(CreateModDlg, RefusesWhatCannotBeStoredOrNamesNoFolder) {
 TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
     ScriptedInteraction person;
     CCreateModDlg dlg;
+    dlg.m_strStartFolder = "C:\\Quake3";
     person.ExpectModal(IDD_CREATE_MOD, [&person](ModalRun& run) {
         Fill(run, "My Mod", "typed", BST_UNCHECKED);
         person.ExpectFolder("");  // cancelled
@@ -186,6 +187,8 @@ TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {
     EXPECT_EQ(3u, person.folderTitles.size());
     for (const std::string& title : person.folderTitles)
         EXPECT_EQ("Select directory to copy source to", title);
+    // The browser starts at the game folder each time.
+    EXPECT_EQ(std::vector<std::string>(3, "C:\\Quake3"), person.folderStarts);
 }
 
 // The OK button is the default button: Enter in an edit runs it, and Escape

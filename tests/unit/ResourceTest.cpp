@@ -48,7 +48,7 @@ TEST(Resources, MainDialogTemplate) {
     ExpectControl(t.controls[0], 1008, "Button", "&Compile QVM", 186, 64, 54, 15, WS_TABSTOP | BS_PUSHBUTTON);
     ExpectControl(t.controls[1], 1012, "Button", "&New Mod", 186, 15, 54, 15, WS_TABSTOP | BS_DEFPUSHBUTTON);
     ExpectControl(t.controls[2], 1014, "ListBox", "", 7, 7, 168, 101,
-                  WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
+                  WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT);
     ExpectControl(t.controls[3], 1013, "Button", "&Add File", 186, 33, 54, 15, WS_TABSTOP | BS_PUSHBUTTON);
     ExpectControl(t.controls[4], 1010, "Button", "&Play Mod", 186, 82, 54, 15, WS_TABSTOP | BS_PUSHBUTTON);
     ExpectControl(t.controls[5], 1009, "Button", "&Remove Mod", 250, 15, 54, 15, WS_TABSTOP | BS_PUSHBUTTON);

@@ -176,7 +176,11 @@ TEST(SetupPages, BrowsingForTheEnvironmentFileRepeatsUntilItExists) {
     EXPECT_EQ("*.bat", request.fileName);
     EXPECT_EQ("*.bat|*.bat||", request.filter);
     EXPECT_EQ("", request.defaultExtension);
-    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), request.flags);
+    // The current directory stays where it was.
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR), request.flags);
+    // Each dialog starts in the folder of the file the box names.
+    EXPECT_EQ("C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin", request.initialDirectory);
+    EXPECT_EQ(dir.path(), person.fileRequests[2].initialDirectory);
     DeleteFileA("C:\\Autoexec.bat");
     DeleteFileA("C:\\Autoexec.cps");
 }
@@ -204,6 +208,8 @@ TEST(SetupPages, BrowseForAFolderRewritesBothBoxesFromTheMembers) {
     EXPECT_EQ((std::vector<std::string>{"Select Directory Where Quake III Arena Source is Installed",
                                         "Select Directory Where Quake III Arena is Installed"}),
               person.folderTitles);
+    // Each browser starts at what its box holds.
+    EXPECT_EQ((std::vector<std::string>{"c:\\Quake3\\source", "c:\\Quake3"}), person.folderStarts);
 }
 
 // A directory longer than the project store can read back is refused on

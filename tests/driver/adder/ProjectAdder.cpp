@@ -34,7 +34,7 @@ public:
         return IDOK;
     }
     int RunModal(fw::Dialog&, HWND) override { return ShowMessage(nullptr, "a dialog", "", MB_OK); }
-    std::string BrowseForFolder(HWND, const std::string&) override { return ""; }
+    std::string BrowseForFolder(HWND, const std::string&, const std::string&) override { return ""; }
     int ChooseFile(const fw::OpenFileRequest&, std::string&) override { return IDCANCEL; }
     INT_PTR Launch(const fw::ShellRequest&) override { return 0; }
 };
