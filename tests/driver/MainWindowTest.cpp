@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "driver/WindowDriver.h"
+#include "framework/RegKey.h"
 #include "res/resource.h"
 
 namespace {
@@ -195,6 +199,105 @@ TEST_F(MainWindow, ExitAndEscapeEndTheProgramWithNothingWritten) {
         EXPECT_EQ(registry, driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory"));
         EXPECT_EQ(drive, driver::DumpDirectory("C:"));
     }
+}
+
+// A later run with a mod whose name is wider than the list, besides
+// project 1, started with its main window away from the middle of the
+// screen.
+class MainWindowWithMods : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver::SeedRegistry("C:\\Quake3", "C:\\Quake3\\source");
+        fw::RegKey project;
+        ASSERT_EQ(ERROR_SUCCESS, project.Create(HKEY_LOCAL_MACHINE, "Software\\Pellory\\Project 2",
+                                                KEY_ALL_ACCESS | KEY_WOW64_32KEY));
+        for (const auto& value :
+             {std::make_pair("SourceDir", std::string("c:\\quake3\\mymod")),
+              std::make_pair("ParentProj", std::string("1")), std::make_pair("ProjName", kLong)})
+            RegSetValueExA(project.Get(), value.first, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.second.c_str()),
+                           static_cast<DWORD>(value.second.size()));
+        ASSERT_TRUE(app.Start());
+        SetWindowPos(app.main(), nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    }
+    void TearDown() override {
+        if (app.Running()) {
+            PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+            app.WaitForExit(10000);
+        }
+        driver::ForgetRegistry();
+    }
+
+    static POINT Centre(HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    const std::string kLong =
+        "My Mod with a name much wider than the project list can show in one view " + std::string(60, 'W');
+    TarnwickProcess app;
+    HWND list = nullptr;
+};
+
+// Each dialog of the program opens over the middle of the main window.
+TEST_F(MainWindowWithMods, EveryDialogOpensCentredOverTheMainWindow) {
+    struct Opening {
+        const char* caption;
+        void (*open)(TarnwickProcess&, HWND list);
+    } openings[] = {
+        {"About Tarnwick",
+         [](TarnwickProcess& p, HWND) { PostMessageA(p.main(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0); }},
+        {"Program Settings",
+         [](TarnwickProcess& p, HWND) { driver::MenuCommand(p.main(), ID_VIEW_SETTINGS); }},
+        {"Create New Mod",
+         [](TarnwickProcess& p, HWND list) {
+             SendMessageW(list, LB_SETCURSEL, 0, 0);
+             driver::Click(p.main(), IDC_NEW_MOD);
+         }},
+        {"Add File to Project",
+         [](TarnwickProcess& p, HWND list) {
+             SendMessageW(list, LB_SETCURSEL, 1, 0);
+             driver::Click(p.main(), IDC_ADD_FILE);
+         }},
+    };
+    const POINT main = Centre(app.main());
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.caption);
+        o.open(app, list);
+        HWND dialog = app.WaitForWindow(o.caption);
+        ASSERT_NE(nullptr, dialog);
+        const POINT centre = Centre(dialog);
+        EXPECT_NEAR(main.x, centre.x, 3);
+        EXPECT_NEAR(main.y, centre.y, 3);
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    }
+}
+
+// A line wider than the list can be scrolled to: the list's horizontal
+// extent reaches at least to the end of its widest line.
+TEST_F(MainWindowWithMods, TheListScrollsSidewaysToItsWidestLine) {
+    ASSERT_EQ(2, driver::ListCount(list));
+    EXPECT_EQ(kLong, driver::ListText(list, 1));
+    HDC screen = GetDC(nullptr);
+    LOGFONTA font{};
+    font.lfHeight = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    lstrcpyA(font.lfFaceName, "MS Sans Serif");
+    HFONT made = CreateFontIndirectA(&font);
+    HGDIOBJ old = SelectObject(screen, made);
+    SIZE size{};
+    GetTextExtentPoint32A(screen, kLong.c_str(), static_cast<int>(kLong.size()), &size);
+    SelectObject(screen, old);
+    DeleteObject(made);
+    ReleaseDC(nullptr, screen);
+
+    RECT client;
+    GetClientRect(list, &client);
+    ASSERT_GT(size.cx, client.right);  // the line is wider than the list
+    EXPECT_GE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+    EXPECT_TRUE(driver::Style(list) & WS_HSCROLL);  // the scroll bar is shown
 }
 
 }  // namespace
