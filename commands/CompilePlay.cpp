@@ -58,7 +58,7 @@ void CTarnwickDlg::OnPlayMod() {
     // The launcher is named after the last part of the project directory.
     const std::string launcher = m_strGameDir + "\\" + fw::LastPathComponent(directory) + ".bat";
     if (!fw::FileFind::Exists(launcher)) {
-        fw::ShowMessage("Batch file not found!");
+        fw::ShowMessage("Batch file not found! " + fw::CouldNot("find", launcher, ERROR_FILE_NOT_FOUND));
         return;
     }
     Launch(launcher, m_strGameDir);

@@ -119,7 +119,10 @@ std::string FileException::ReportText() const {
             text = "An attempt was made to access %1 past its end.";
             break;
     }
-    return Replace(text, "%1", m_strFileName.empty() ? "an unnamed file" : m_strFileName);
+    std::string report = Replace(text, "%1", m_strFileName.empty() ? "an unnamed file" : m_strFileName);
+    // A cause without a text of its own gets the system's sentence.
+    if ((m_cause == none || m_cause == generic) && m_osError != 0) report += " " + SystemMessage(m_osError);
+    return report;
 }
 
 void FileException::ReportError(UINT type) const {

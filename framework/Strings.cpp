@@ -108,6 +108,10 @@ std::string SystemMessage(unsigned long code) {
     return text.empty() ? "Error " + FormatInt(static_cast<int>(code)) + "." : text;
 }
 
+std::string CouldNot(const std::string& action, const std::string& path, unsigned long error) {
+    return "Could not " + action + " " + path + ": " + SystemMessage(error);
+}
+
 std::string LastPathComponent(const std::string& path) {
     return Mid(path, ReverseFind(path, '\\') + 1);
 }

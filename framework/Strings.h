@@ -41,6 +41,9 @@ bool EqualNoCase(const std::string& a, const std::string& b);
 // The system's own sentence for a Win32 error code, e.g. "There is not
 // enough space on the disk.", or "Error <code>." when it has none.
 std::string SystemMessage(unsigned long code);
+// "Could not <action> <path>: <the system's sentence for error>.", the
+// reason added to a message about a path.
+std::string CouldNot(const std::string& action, const std::string& path, unsigned long error);
 // The text after the last backslash: all of a path without one, "" for a
 // path that ends in one.
 std::string LastPathComponent(const std::string& path);

@@ -46,7 +46,8 @@ bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {
     if (ask && fw::ShowMessage("Directory " + path + " does not exist. Create?", MB_YESNO) != IDYES)
         return false;
     if (!CreateDirectoryA(path.c_str(), nullptr)) {
-        fw::ShowMessage("Unable to create the directory! Tarnwick creation failed");
+        fw::ShowMessage("Unable to create the directory! Tarnwick creation failed. " +
+                        fw::CouldNot("create", path, GetLastError()));
         return false;
     }
     return true;

@@ -20,7 +20,8 @@ bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string
     BOOL failIfExists = TRUE;
     fw::FileFind find;
     if (!find.FindFile(from + "\\*.*")) {
-        fw::ShowMessage("Source directory does not exist. Mod can not be properly created");
+        fw::ShowMessage("Source directory does not exist. Mod can not be properly created. " +
+                        fw::CouldNot("read", from, GetLastError()));
         return false;
     }
     do {
@@ -47,7 +48,8 @@ bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string
         }
         if (prompt.m_nChoice == CReplaceFileDlg::choiceYesToAll) failIfExists = FALSE;
         if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
-            fw::ShowMessage("File copying failed");
+            fw::ShowMessage("File copying failed. " +
+                            fw::CouldNot("copy " + source + " to", target, GetLastError()));
             return false;
         }
     } while (find.FindNextFile());

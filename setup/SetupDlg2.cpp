@@ -99,9 +99,10 @@ void CSetupDlg2::SetUpAutoexec() {
             fw::ShowMessage(m_strVcVarsProblem);
             autoexec.Close();
         }
-    } catch (const fw::FileException&) {
+    } catch (const fw::FileException& e) {
         autoexec.Abort();
-        fw::ShowMessage("A file exception was thrown when trying to setup Autoexec.bat");
+        fw::ShowMessage("A file exception was thrown when trying to setup Autoexec.bat. " +
+                        fw::CouldNot("write", e.m_strFileName, e.m_osError));
     } catch (...) {
         autoexec.Abort();
         fw::ShowMessage("An unknown exception occured when trying to setup Autoexec.bat");

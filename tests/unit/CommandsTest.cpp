@@ -282,7 +282,8 @@ TEST_F(Commands, PlayOpensTheLauncherInTheGameDirectoryWhenItExists) {
     person.ExpectMessage("Please select a project to play!");
     dlg.OnPlayMod();
     SelectProject(2);
-    person.ExpectMessage("Batch file not found!");
+    person.ExpectMessage("Batch file not found! " +
+                         fw::CouldNot("find", game + "\\MyMod.bat", ERROR_FILE_NOT_FOUND));
     dlg.OnPlayMod();
 
     WriteBytes(game + "\\MyMod.bat", "quake3 +set fs_game mymod");
@@ -297,7 +298,8 @@ TEST_F(Commands, PlayOpensTheLauncherInTheGameDirectoryWhenItExists) {
     WriteProject(3, mod + "\\", "Trailing", 1);
     dlg.AddListItem("Trailing", 3);
     SelectProject(3);
-    person.ExpectMessage("Batch file not found!");
+    person.ExpectMessage("Batch file not found! " +
+                         fw::CouldNot("find", game + "\\.bat", ERROR_FILE_NOT_FOUND));
     dlg.OnPlayMod();
     WriteBytes(game + "\\.bat", "x");
     person.ExpectLaunch();

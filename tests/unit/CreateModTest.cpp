@@ -22,7 +22,11 @@ using tarnwick_test::ScriptedInteraction;
 using tarnwick_test::TempDir;
 using tarnwick_test::WriteBytes;
 
-const char kCannotCreate[] = "Unable to create the directory! Tarnwick creation failed";
+// The message for a directory that cannot be made, with the path and the
+// system's reason.
+std::string CannotCreate(const std::string& path, DWORD error = ERROR_PATH_NOT_FOUND) {
+    return "Unable to create the directory! Tarnwick creation failed. " + fw::CouldNot("create", path, error);
+}
 const char kGLocal[] = "#define\tGAMEVERSION\t\"baseq3\"\n";
 const char kBgPublic[] = "#define\tGAME_VERSION\t\t\"baseq3-1\"\n#define\tCS_GAME_VERSION 20\n";
 
@@ -193,14 +197,14 @@ TEST_F(CreateMod, ADirectoryThatCannotBeCreatedEndsTheCommand) {
     const std::string mod = fw::MakeLower(tmp / "missing\\mymod");
     Fill(mod);
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
-    person.ExpectMessage(kCannotCreate);
+    person.ExpectMessage(CannotCreate(mod));
     dlg.OnCreateMod();
 
     // A file standing where the mod directory is counts as existing, and
     // its subproject directories cannot be made.
     WriteBytes(tmp / "afile", "x");
     Fill(fw::MakeLower(tmp / "afile"));
-    person.ExpectMessage(kCannotCreate);
+    person.ExpectMessage(CannotCreate(fw::MakeLower(tmp / "afile\\game")));
     dlg.OnCreateMod();
 
     EXPECT_FALSE(Exists(tmp / "missing"));
@@ -242,7 +246,8 @@ TEST_F(CreateMod, EnsureDirectoryAsksOnlyWhenTold) {
     EXPECT_EQ(UINT(MB_YESNO | MB_ICONEXCLAMATION), person.messages.back().type);
 
     // A drive root is never found, and cannot be created.
-    person.ExpectMessage("Directory c:\\ does not exist. Create?", IDYES).ExpectMessage(kCannotCreate);
+    person.ExpectMessage("Directory c:\\ does not exist. Create?", IDYES)
+        .ExpectMessage(CannotCreate("c:\\", ERROR_ALREADY_EXISTS));
     EXPECT_FALSE(dlg.EnsureDirectory("c:\\", true));
 }
 

@@ -114,7 +114,9 @@ TEST_F(Faults, NewModStopsAtATargetAnotherProgramHoldsAndKeepsIt) {
         // It exists, so the person is asked; replacing it then fails.
         NewMod({}, [this] {
             person.ExpectModal(IDD_REPLACE_FILE, [](ModalRun& run) { run.Click(IDC_REPLACE_YES); });
-            person.ExpectMessage("File copying failed");
+            person.ExpectMessage("File copying failed. " + fw::CouldNot("copy " + source + "\\game.dat to",
+                                                                        fw::MakeLower(mod) + "\\game.dat",
+                                                                        ERROR_SHARING_VIOLATION));
         });
     }
     EXPECT_EQ("the user's own template", ReadBytes(mod + "\\game.dat"));

@@ -148,7 +148,9 @@ TEST_F(Autoexec, RunningSetupTwiceAppendsTwiceAndBacksUpTheChangedFile) {
 
 TEST_F(Autoexec, AFileThatCannotBeOpenedIsReported) {
     CreateDirectoryA("C:\\Autoexec.bat", nullptr);  // a folder stands where the file would be
-    RunPage(kPrefilled, Finish, {kNotice, "A file exception was thrown when trying to setup Autoexec.bat"});
+    const std::string reported = "A file exception was thrown when trying to setup Autoexec.bat. " +
+                                 fw::CouldNot("write", "c:\\Autoexec.bat", ERROR_ACCESS_DENIED);
+    RunPage(kPrefilled, Finish, {kNotice, reported.c_str()});
     RemoveDirectoryA("C:\\Autoexec.bat");
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
+#include "framework/Strings.h"
 #include "mod/ReplaceFileDlg.h"
 #include "res/resource.h"
 #include "support/ScriptedInteraction.h"
@@ -168,7 +169,9 @@ TEST_F(SourceCopy, ATargetThatCannotBeReplacedGivesFileCopyingFailed) {
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ScriptedInteraction person;
     person.ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_YES));
-    person.ExpectMessage("File copying failed");
+    person.ExpectMessage("File copying failed. " + fw::CouldNot("copy " + from + "\\game\\g_local.h to",
+                                                                to + "\\game\\g_local.h",
+                                                                ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(dlg.CopySourceTree(from, to));
     CloseHandle(held);
     EXPECT_EQ((std::vector<std::string>{Prompt("game\\g_local.h")}), prompts);
@@ -179,7 +182,8 @@ TEST_F(SourceCopy, ATargetThatCannotBeReplacedGivesFileCopyingFailed) {
 TEST_F(SourceCopy, AMissingSubprojectDirectoryStopsTheCopyThere) {
     tarnwick_test::RemoveTree(from + "\\ui");
     ScriptedInteraction person;
-    person.ExpectMessage("Source directory does not exist. Mod can not be properly created");
+    person.ExpectMessage("Source directory does not exist. Mod can not be properly created. " +
+                         fw::CouldNot("read", from + "\\ui", ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(dlg.CopySourceTree(from, to));
     for (const char* copied : {"compile.bat", "game\\g_main.c", "cgame\\cg_main.c"})
         EXPECT_TRUE(fw::FileFind::Exists(to + "\\" + copied)) << copied;
