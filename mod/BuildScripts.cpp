@@ -34,13 +34,15 @@ bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
         // Whatever goes wrong with one subproject ends the whole operation;
         // files already written for earlier subprojects stay.
         try {
-            const std::string gameName = fw::LastPathComponent(m_strGameDir);
             const std::string mod = fw::LastPathComponent(directory);
             fw::File project;
             if (!OpenOrReport(project, directory + "\\" + sub + "\\" + sub + ".q3asm", kCreate)) return false;
             fw::File list;
             if (!OpenOrReport(list, directory + "\\build" + sub + ".dat", fw::File::modeRead)) return false;
-            project.Write("-o \\" + gameName + "\\" + mod + "\\vm\\" + sub + "\r\n");
+            // The whole path, drive included and quoted: q3asm would take a
+            // driveless one from the root of the current drive, and it ends a
+            // word at a blank or a colon unless the word is quoted.
+            project.Write("-o \"" + m_strGameDir + "\\" + mod + "\\vm\\" + sub + "\"\r\n");
             BlockCopy(list, project);
             project.Flush();
             project.Close();

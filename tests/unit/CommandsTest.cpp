@@ -83,6 +83,8 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
         {mod + "\\game\\extra\\util.c", 1, 0, 0, Block("../../game\\extra/util.c"), "", "", "util"},
         {mod + "\\game\\notes", 1, 0, 0, Block("../notes"), "", "", ""},  // no "." : an empty object name
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
+        // The base game's menus are another directory to the ui batch.
+        {mod + "\\q3_ui\\ui_menu2.c", 0, 0, 1, "", "", Block("../../q3_ui/ui_menu2.c"), "ui_menu2"},
         {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
         {mod + "\\game\\unticked.c", 0, 0, 0, "", "", "", ""},
     };
@@ -100,7 +102,7 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
             // The build files are written again from the templates, ticked or not.
             EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".bat"));
-            EXPECT_EQ("-o \\Quake3\\mymod\\vm\\" + sub + "\r\n" + List(sub),
+            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + "\"\r\n" + List(sub),
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
         }
         EXPECT_TRUE(person.messages.empty());
@@ -167,7 +169,8 @@ TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
     EXPECT_EQ("@rem game\r\n" + Block("../x.c"), Template("game"));
     EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template failed first
     // The regeneration ran: every q3asm file, and the batches up to cgame's.
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\nx\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game\"\r\ngame_main\r\nx\r\n",
+              ReadBytes(mod + "\\game\\game.q3asm"));
     EXPECT_TRUE(fw::FileFind::Exists(mod + "\\ui\\ui.bat"));
 }
 
@@ -189,6 +192,8 @@ TEST_F(Commands, AddFileNeedsAModSelected) {
 
 TEST_F(Commands, BrowsingForTheFileClearsTicksAndRepeatsUntilItExists) {
     WriteBytes(mod + "\\game\\found.c", "int x;");
+    char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
     SelectProject(2);
     person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
         run.SetCheck(IDC_SUB_GAME, 1);
@@ -204,6 +209,9 @@ TEST_F(Commands, BrowsingForTheFileClearsTicksAndRepeatsUntilItExists) {
     EXPECT_EQ("*.c", person.fileRequests[0].fileName);
     EXPECT_EQ("*.c|*.c||", person.fileRequests[0].filter);
     EXPECT_EQ("@rem game\r\n" + Block("../found.c"), Template("game"));
+    // The dialog leaves the working folder where it was.
+    GetCurrentDirectoryA(MAX_PATH, after);
+    EXPECT_STREQ(before, after);
 }
 
 TEST_F(Commands, CompileOpensTheProjectsBuildDriverInItsDirectory) {
