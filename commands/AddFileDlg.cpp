@@ -33,7 +33,8 @@ void CAddFileDlg::OnBrowseFile() {
     fw::OpenFileRequest request;
     request.owner = m_hWnd;
     request.fileName = "*.c";
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // Browsing must not move the working folder of the whole program.
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     request.filter = "*.c|*.c||";
     for (;;) {
         std::string chosen;

@@ -34,7 +34,8 @@ void CSetupDlg2::OnBrowseVcVars() {
     fw::OpenFileRequest request;
     request.owner = m_hWnd;
     request.fileName = "*.bat";
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // Browsing must not move the working folder of the whole program.
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     request.filter = "*.bat|*.bat||";
     for (;;) {
         std::string chosen;
