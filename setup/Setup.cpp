@@ -110,7 +110,9 @@ bool CTarnwickDlg::DeployTemplates() {
             if ((from.empty() || !fw::FileFind::Exists(from)) && !working.empty() &&
                 fw::FileFind::Exists(working + "\\" + name))
                 from = working + "\\" + name;
-            if (CopyFileA(from.c_str(), (m_strSourceDir + "\\" + name).c_str(), FALSE)) continue;
+            const std::string to = m_strSourceDir + "\\" + name;
+            // Tarnwick.exe may stand in the source directory itself.
+            if (fw::EqualNoCase(from, to) || CopyFileA(from.c_str(), to.c_str(), FALSE)) continue;
             reason = fw::SystemMessage(GetLastError());
         }
         auto same =

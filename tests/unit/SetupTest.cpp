@@ -241,6 +241,11 @@ TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFol
     WriteBytes(to / "game.dat", "edited again");
     EXPECT_TRUE(dlg.DeployTemplates());
     ExpectInstalled(to.path());
+
+    // With the program in the source directory they are in place already.
+    dlg.m_strSourceDir = ProgramDirectory();
+    EXPECT_TRUE(dlg.DeployTemplates());
+    ExpectInstalled(ProgramDirectory());
 }
 
 // Every template that cannot be installed is named, with the system's
