@@ -56,7 +56,7 @@ struct Files {
 // The mod as New Mod would have left it, its lists grown to 5,000 objects:
 // the three batch bodies and lists, and the q3asm files and batches made
 // from them.
-Files MakeMod(const std::string& mod, const std::string& gameName, const std::string& added, Files& after) {
+Files MakeMod(const std::string& mod, const std::string& gameDir, const std::string& added, Files& after) {
     Files before;
     const std::string modName = mod.substr(mod.find_last_of('\\') + 1);
     for (const char* sub : kSubprojects) {
@@ -75,7 +75,7 @@ Files MakeMod(const std::string& mod, const std::string& gameName, const std::st
             files->Put(mod + "\\" + s + ".dat", body);
             files->Put(mod + "\\build" + s + ".dat", list);
             files->Put(mod + "\\" + s + "\\" + s + ".q3asm",
-                       "-o \\" + gameName + "\\" + modName + "\\vm\\" + s + "\r\n" + list);
+                       "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + "\"\r\n" + list);
             files->Put(mod + "\\" + s + "\\" + s + ".bat",
                        body + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..");
         }
@@ -113,7 +113,7 @@ bool Finish(HANDLE h, bool flush) {
 
 // The baseline: the same two appends, then every q3asm file and batch
 // written whole from its list or body read whole.
-bool BareAddFile(const std::string& mod, const std::string& gameName, const std::string& added, bool flush) {
+bool BareAddFile(const std::string& mod, const std::string& gameDir, const std::string& added, bool flush) {
     const std::string modName = mod.substr(mod.find_last_of('\\') + 1);
     const std::pair<std::string, std::string> appends[] = {
         {mod + "\\game.dat", "call ..\\compile ../" + added + ".c\r\n@if errorlevel 1 goto quit\r\n"},
@@ -131,7 +131,7 @@ bool BareAddFile(const std::string& mod, const std::string& gameName, const std:
         if (!ReadAll(mod + "\\build" + s + ".dat", bytes)) return false;
         HANDLE h = OpenForWrite(mod + "\\" + s + "\\" + s + ".q3asm", CREATE_ALWAYS);
         if (h == INVALID_HANDLE_VALUE ||
-            !WriteAll(h, "-o \\" + gameName + "\\" + modName + "\\vm\\" + s + "\r\n") ||
+            !WriteAll(h, "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + "\"\r\n") ||
             !WriteAll(h, bytes) || !Finish(h, flush))
             return false;
     }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         }
     }
     Files after;
-    const Files before = MakeMod(mod, "quake3", added, after);
+    const Files before = MakeMod(mod, game, added, after);
     uint64_t listBytes = 0;
     for (const auto& f : before.all) listBytes += f.second.size();
 
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     auto bare = [&](bool flush) {
         before.Write();
         const double start = Now();
-        const bool done = BareAddFile(mod, "quake3", added, flush);
+        const bool done = BareAddFile(mod, game, added, flush);
         const double took = Now() - start;
         if (!done) person.unexpected.push_back("the bare loop failed");
         Check(after, flush ? "the bare loop with flushes" : "the bare loop", person.unexpected);

@@ -165,7 +165,7 @@ std::string Generator::Text(size_t size) {
 
 bool MakeTree(const std::string& root, Tree& tree) {
     Generator gen;
-    tree.directories = {"", "game", "cgame", "ui"};
+    tree.directories = {"", "game", "cgame", "ui", "q3_ui"};
     for (const std::string& d : tree.directories)
         if (!CreateDirectoryA((root + (d.empty() ? "" : "\\" + d)).c_str(), nullptr)) return false;
     auto add = [&](const std::string& relative, const std::string& bytes) {
@@ -192,7 +192,7 @@ bool MakeTree(const std::string& root, Tree& tree) {
         const char* dir;
         const char* prefix;
         int count;
-    } modules[] = {{"game", "g_", 150}, {"cgame", "cg_", 110}, {"ui", "ui_", 125}};
+    } modules[] = {{"game", "g_", 150}, {"cgame", "cg_", 110}, {"ui", "ui_", 125}, {"q3_ui", "ui_", 45}};
     for (const auto& m : modules) {
         for (int i = 0; i < m.count; ++i) {
             const std::string name = std::string(m.dir) + "\\" + m.prefix + "part" + std::to_string(i) +

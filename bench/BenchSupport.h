@@ -78,7 +78,7 @@ struct Tree {
 
 // The source of a project: the templates and a few files at the top level,
 // the two version headers, and many .c and .h files of 5 to 60 KB in game,
-// cgame and ui.
+// cgame, ui and q3_ui.
 bool MakeTree(const std::string& root, Tree& tree);
 
 // Messages waiting for this thread, handled until none is left: the paints

@@ -1,7 +1,6 @@
 # The release package: a ZIP with Tarnwick.exe and, beside it, the seven
-# build templates (setup installs them from the program's current directory,
-# which is its own folder when it is started from Explorer), for each target
-# in a folder of its own, and the user README at the top.
+# build templates (setup installs them from the program's own folder), for
+# each target in a folder of its own, and the user README at the top.
 #
 # A build packages its own Tarnwick.exe; TARNWICK_PACKAGE_OTHER_EXE names
 # the other target's, built separately (scripts/package.sh does both).

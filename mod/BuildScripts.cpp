@@ -41,14 +41,16 @@ std::string CTarnwickDlg::ModName(const std::string& directory) {
 }
 
 bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
-    const std::string gameName = fw::LastPathComponent(m_strGameDir);
     const std::string mod = ModName(directory);
     // Whatever goes wrong with one subproject ends the whole operation;
     // files already written for earlier subprojects stay.
     for (const std::string& sub : m_strSubprojects) {
+        // The whole path, drive included and quoted: q3asm would take a
+        // driveless one from the root of the current drive, and it ends a
+        // word at a blank or a colon unless the word is quoted.
         if (!WriteGeneratedFile(directory + "\\" + sub + "\\" + sub + ".q3asm",
                                 directory + "\\build" + sub + ".dat",
-                                "-o \\" + gameName + "\\" + mod + "\\vm\\" + sub + "\r\n", ""))
+                                "-o \"" + m_strGameDir + "\\" + mod + "\\vm\\" + sub + "\"\r\n", ""))
             return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // The source copy of New Mod: the top-level files of a project and those of
-// its game, cgame and ui directories, one level each.
+// its game, cgame and ui directories, and of q3_ui when it has one, one level
+// each.
 #include "app/TarnwickDlg.h"
 
 #include "framework/App.h"
@@ -9,9 +10,15 @@
 
 bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
     // Directory creation and the copy go game, cgame, ui.
-    return CopyDirectoryFiles(from, to) && CopyDirectoryFiles(from + "\\game", to + "\\game") &&
-           CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") &&
-           CopyDirectoryFiles(from + "\\ui", to + "\\ui");
+    if (!(CopyDirectoryFiles(from, to) && CopyDirectoryFiles(from + "\\game", to + "\\game") &&
+          CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") &&
+          CopyDirectoryFiles(from + "\\ui", to + "\\ui")))
+        return false;
+    // The base game's menu module, which the ui build compiles, goes along
+    // when the project has it; a project without it still makes a mod.
+    fw::FileFind menu;
+    if (!menu.FindFile(from + "\\q3_ui") || !menu.IsDirectory()) return true;
+    return EnsureDirectory(to + "\\q3_ui", false) && CopyDirectoryFiles(from + "\\q3_ui", to + "\\q3_ui");
 }
 
 bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string& to) {

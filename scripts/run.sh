@@ -41,8 +41,8 @@ else
   say "the toolchain is not included, so Compile QVM says that it is missing"
 fi
 
-# Setup installs the build templates from the program's current directory.
+# Setup installs the build templates from beside Tarnwick.exe, where the
+# build puts them.
 say "starting Tarnwick"
-cd "$TARNWICK_ROOT/templates"
 wine "$TARNWICK_ROOT/build/run/bin/Tarnwick.exe" </dev/null
 wineserver -w

@@ -11,7 +11,6 @@ unset DISPLAY
 ensure_display
 prepare_prefix "$prefix"
 
-cd "$TARNWICK_ROOT/templates"
 wine "$TARNWICK_ROOT/build/x86_64/bin/Tarnwick.exe" </dev/null >/dev/null 2>&1 &
 sleep 5
 # The window stands at the top left of the Wine desktop.

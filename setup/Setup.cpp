@@ -4,14 +4,43 @@
 #include "setup/Setup.h"
 
 #include <windows.h>
-#include <direct.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/FileFind.h"
 #include "framework/RegKey.h"
 #include "framework/Strings.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
+
+namespace {
+
+// The folder of the running program, without a trailing backslash; "" when
+// the system cannot say.
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    const std::string file(path, n);
+    return fw::Left(file, fw::ReverseFind(file, '\\'));
+}
+
+// The working folder, without a trailing backslash (a drive root loses
+// its own); "" when it cannot be read.
+std::string WorkingFolder() {
+    char path[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryA(MAX_PATH, path);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    std::string folder(path, n);
+    if (folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
 
 std::string SourceDirFromUninstallString(const std::string& uninstall) {
     const int n = static_cast<int>(uninstall.size());
@@ -55,22 +84,53 @@ void CTarnwickDlg::RunSetup() {
     page2.m_strSource = m_strSourceDir;
     page2.DoModal();  // sets up Autoexec.bat as the page closes
 
-    // Templates go into the source directory; without one there is nowhere
-    // to put them (an empty directory would name the root of the drive).
-    if (!m_strSourceDir.empty()) DeployTemplates();
+    DeployTemplates();
     WriteDirectories();
 }
 
 bool CTarnwickDlg::DeployTemplates() {
-    char cwd[256];
-    if (!_getcwd(cwd, sizeof cwd)) return false;
-    const std::string from = cwd;
-    for (const std::string& sub : m_strSubprojects)
-        CopyFileA((from + "\\" + sub + ".dat").c_str(), (m_strSourceDir + "\\" + sub + ".dat").c_str(),
-                  FALSE);
-    for (const std::string& sub : m_strSubprojects)
-        CopyFileA((from + "\\build" + sub + ".dat").c_str(),
-                  (m_strSourceDir + "\\build" + sub + ".dat").c_str(), FALSE);
-    CopyFileA((from + "\\compile.bat").c_str(), (m_strSourceDir + "\\compile.bat").c_str(), FALSE);
-    return true;
+    std::vector<std::string> names;
+    for (const std::string& sub : m_strSubprojects) names.push_back(sub + ".dat");
+    for (const std::string& sub : m_strSubprojects) names.push_back("build" + sub + ".dat");
+    names.push_back("compile.bat");
+
+    // The package puts the templates beside the program. The working folder
+    // comes second: a shortcut or an open-file dialog may have moved it.
+    const std::string program = ProgramFolder();
+    const std::string working = WorkingFolder();
+    // Templates not installed, gathered by the reason the system gave.
+    std::vector<std::pair<std::string, std::string>> failures;
+    for (const std::string& name : names) {
+        std::string reason = "No source directory was given.";
+        if (!m_strSourceDir.empty()) {
+            std::string from = program.empty() ? std::string() : program + "\\" + name;
+            if ((from.empty() || !fw::FileFind::Exists(from)) && !working.empty() &&
+                fw::FileFind::Exists(working + "\\" + name))
+                from = working + "\\" + name;
+            const std::string to = m_strSourceDir + "\\" + name;
+            // Tarnwick.exe may stand in the source directory itself.
+            if (fw::EqualNoCase(from, to) || CopyFileA(from.c_str(), to.c_str(), FALSE)) continue;
+            reason = fw::SystemMessage(GetLastError());
+        }
+        auto same =
+            std::find_if(failures.begin(), failures.end(),
+                         [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
+        if (same == failures.end())
+            failures.emplace_back(reason, name);
+        else
+            same->second += ", " + name;
+    }
+    if (failures.empty()) return true;
+
+    // Setup goes on and stores the directories; the person learns what is
+    // missing and where it is needed.
+    const std::string where = m_strSourceDir.empty() ? "the source directory" : m_strSourceDir;
+    std::string text = "Setup could not install these build templates into " + where + ":";
+    for (const auto& failure : failures) text += "\n" + failure.second + ": " + failure.first;
+    text +=
+        "\n\nSetup takes them from the folder of Tarnwick.exe, or else from the working folder. Compile "
+        "QVM and New Mod need them in " +
+        where + ".";
+    fw::ShowMessage(text);
+    return false;
 }

@@ -81,7 +81,9 @@ echo ---- %SUB% ----
 call :make_batches
 if errorlevel 1 exit /b 1
 rem The output named on the first line of the q3asm project file, as q3asm
-rem sees it from SUB\vm; its directory has to exist before q3asm runs.
+rem sees it from SUB\vm; its directory has to exist before q3asm runs. The
+rem name is in double quotes, which q3asm needs around a drive or a blank:
+rem they are taken off here.
 set "NAMED="
 for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
     if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
@@ -132,7 +134,7 @@ copy /y /b "%SUB%.dat" "%SUB%\%SUB%.bat" >nul
 >>"%SUB%\%SUB%.bat" echo q3asm -f ../%SUB%
 >>"%SUB%\%SUB%.bat" echo :quit
 >>"%SUB%\%SUB%.bat" echo cd ..
->"%SUB%\%SUB%.q3asm" echo -o ..\..\vm\%SUB%
+>"%SUB%\%SUB%.q3asm" echo -o "..\..\vm\%SUB%"
 type "build%SUB%.dat" >>"%SUB%\%SUB%.q3asm"
 exit /b 0
 :no_template
@@ -140,18 +142,22 @@ set "REASON=%SUB%\%SUB%.bat or %SUB%\%SUB%.q3asm is missing, and so is the templ
 exit /b 1
 
 
-rem One file. The directory of this copy names the module: cgame and ui
-rem compile with their own defines.
+rem One file. The directory of this copy names the module: cgame compiles
+rem with its own define, ui with its own include directories.
 :compile_one
 setlocal
 for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
 set "DEFINES=-DQ3_VM"
 if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
-if /i "%MODULE%"=="ui" set "DEFINES=-DQ3_VM -DMISSIONPACK"
-echo %~1
 rem The vm directory itself (.) is searched too, so that ai_*.c find
 rem "../../ui/menudef.h" in the project's own ui directory.
-lcc %DEFINES% -S -Wf-target=bytecode -Wf-g -I..\..\cgame -I..\..\game -I..\..\ui -I. %1
+set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\ui -I."
+rem The menu module is the base game's, from q3_ui, and so without
+rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
+rem of Team Arena.
+if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui"
+echo %~1
+lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
 if errorlevel 1 goto compile_one_failed
 endlocal
 exit /b 0

@@ -7,31 +7,44 @@
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
+#include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
 using driver::TarnwickProcess;
+using tarnwick_test::SystemText;
+using tarnwick_test::TemplatesNotInstalled;
+using tarnwick_test::WriteBytes;
 
-// Answers one message box, which must say `text`.
-void Answer(TarnwickProcess& app, const char* text) {
+const char kAllTemplates[] =
+    "ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat";
+const char kNoGame[] =
+    "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
+    "application!";
+const char kNoSource[] =
+    "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
+    "this application!";
+const char kNotice[] =
+    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
+const char kNoVcVars[] =
+    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
+    "the file";
+
+// Checks the next message box's text and answers it with OK.
+void Acknowledge(TarnwickProcess& app, const std::string& text) {
     const driver::MessageBoxSeen box = app.WaitForMessageBox();
-    ASSERT_NE(nullptr, box.hwnd) << text;
+    ASSERT_NE(nullptr, box.hwnd) << "no box: " << text;
     EXPECT_EQ(text, box.text);
-    EXPECT_EQ("Tarnwick", box.caption);
     driver::Click(box.hwnd, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
 }
 
 // Setup on a machine where neither the game nor its source is registered:
 // both warnings, the directories typed on page 1, page 2 as it comes, and
-// its two messages; then project 1 is listed.
+// the messages after it; then project 1 is listed.
 void WalkSetup(TarnwickProcess& app) {
-    Answer(app,
-           "Warning: Quake III Arena not detected on system! You must have game installed in order to use "
-           "this application!");
-    Answer(app,
-           "Warning: Quake III Source not detected on system! You must have the source installed in order to "
-           "use this application!");
+    for (const char* warning : {kNoGame, kNoSource}) Acknowledge(app, warning);
 
     HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
     ASSERT_NE(nullptr, page1);
@@ -48,11 +61,11 @@ void WalkSetup(TarnwickProcess& app) {
     driver::Click(page2, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(page2));
 
-    Answer(app,
-           "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps");
-    Answer(app,
-           "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct "
-           "path to the file");
+    Acknowledge(app, kNotice);
+    Acknowledge(app, kNoVcVars);
+    // The source directory typed on the first page does not exist.
+    Acknowledge(app, TemplatesNotInstalled("C:\\Quake3\\source",
+                                           {{kAllTemplates, SystemText(ERROR_PATH_NOT_FOUND)}}));
 
     HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     for (int i = 0; i < 100 && SendMessageW(list, LB_GETCOUNT, 0, 0) < 1; ++i) driver::Sleep(50);
@@ -101,6 +114,60 @@ TEST(FirstRun, EmptyStoredDirectoriesRunSetupAgainAtTheNextStart) {
     ASSERT_TRUE(app.Start());
     WalkSetup(app);
     Close(app);
+}
+
+// Tarnwick.exe in a folder of its own, started from a shortcut whose working
+// folder is elsewhere: each template comes from beside the program, or else
+// from the working folder; one found in neither is named, with the system's
+// reason, and setup still stores the directories.
+TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
+    const std::string program = "C:\\TwProgram", working = "C:\\TwWorking", source = "C:\\TwSource";
+    for (const std::string& d : {program, working, source}) {
+        tarnwick_test::RemoveTree(d);
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    }
+    ASSERT_TRUE(CopyFileA((tarnwick_test::ProgramDirectory() + "\\Tarnwick.exe").c_str(),
+                          (program + "\\Tarnwick.exe").c_str(), FALSE));
+    for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
+        WriteBytes(program + "\\" + name, std::string("beside the program: ") + name);
+    for (const char* name : {"ui.dat", "game.dat"})
+        WriteBytes(working + "\\" + name, std::string("working: ") + name);
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.Start(working, program + "\\Tarnwick.exe"));
+    for (const char* warning : {kNoGame, kNoSource}) Acknowledge(app, warning);
+    HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page1);
+    SetWindowTextA(GetDlgItem(page1, IDC_GAME_DIR), "C:\\TwGame");
+    SetWindowTextA(GetDlgItem(page1, IDC_SOURCE_DIR), source.c_str());
+    driver::Click(page1, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page1));
+    HWND page2 = app.WaitForWindow("Quake 3 Tarnwick Setup");
+    ASSERT_NE(nullptr, page2);
+    driver::Click(page2, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(page2));
+    Acknowledge(app, kNotice);
+    Acknowledge(app, kNoVcVars);
+    Acknowledge(app, TemplatesNotInstalled(source, {{"compile.bat", SystemText(ERROR_FILE_NOT_FOUND)}}));
+
+    HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    for (int i = 0; i < 100 && driver::ListCount(list) < 1; ++i) driver::Sleep(50);
+    EXPECT_EQ(1, driver::ListCount(list));
+    for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
+        EXPECT_EQ(std::string("beside the program: ") + name, tarnwick_test::ReadBytes(source + "\\" + name));
+    EXPECT_EQ("working: game.dat", tarnwick_test::ReadBytes(source + "\\game.dat"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((source + "\\compile.bat").c_str()));
+    EXPECT_EQ(source, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "SourceDir"));
+    EXPECT_EQ("C:\\TwGame", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "GameDir"));
+
+    PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(app.WaitForExit(10000));
+    driver::ForgetRegistry();
+    DeleteFileA("C:\\Autoexec.bat");
+    DeleteFileA("C:\\Autoexec.cps");
+    for (const std::string& d : {program, working, source}) tarnwick_test::RemoveTree(d);
 }
 
 }  // namespace

@@ -32,15 +32,19 @@ using driver::TarnwickProcess;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
 
-// The game, its source beside it as the published installer lays it out,
-// and the toolchain in bin_nt, where compile.bat looks beside a project in
-// the game directory and where setup puts it on PATH.
-const std::string kGame = "C:\\TwJourney";
+// The game in a folder below the root of the drive, with a blank in its
+// name, and its source in it as the published installer lays it out, with
+// bin_nt beside it. A mod directory may have no blank, so the mods live in a
+// folder of their own, with the toolchain in bin_nt beside them, where
+// compile.bat looks beside a project.
+const std::string kGames = "C:\\Games";
+const std::string kGame = kGames + "\\Tw Journey";
 const std::string kSource = kGame + "\\source";
 const std::string kBin = kGame + "\\bin_nt";
 const std::string kVcVars = kGame + "\\VC98\\bin\\VCVARS32.bat";
-const std::string kFirst = "c:\\twjourney\\journeymod";
-const std::string kSecond = "c:\\twjourney\\secondmod";
+const std::string kMods = kGames + "\\TwMods";
+const std::string kFirst = "c:\\games\\twmods\\journeymod";
+const std::string kSecond = "c:\\games\\twmods\\secondmod";
 const char kRoot[] = "Software\\Pellory";
 const char kGameKey[] = "Software\\Id\\Quake III Arena";
 const char kSourceKey[] =
@@ -105,17 +109,20 @@ std::vector<DWORD> BatchesOf(DWORD parent) {
 // The published source in miniature: every file that the build templates'
 // lists name, each including the headers its module would.
 void WriteSource() {
-    for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame", kSource + "\\ui"})
+    CreateDirectoryA(kGames.c_str(), nullptr);
+    for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame", kSource + "\\ui",
+                                 kSource + "\\q3_ui", kMods})
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
     tarnwick_test::WriteMiniSource(kSource, kGLocal, kBgPublic);
-    ASSERT_TRUE(CreateDirectoryA(kBin.c_str(), nullptr));
+    const std::string bin = kMods + "\\bin_nt";
+    ASSERT_TRUE(CreateDirectoryA(bin.c_str(), nullptr));
     for (const char* tool : {"lcc.exe", "q3asm.exe"})
-        ASSERT_TRUE(CopyFileA((Here() + "\\standins\\" + tool).c_str(), (kBin + "\\" + tool).c_str(), FALSE))
+        ASSERT_TRUE(CopyFileA((Here() + "\\standins\\" + tool).c_str(), (bin + "\\" + tool).c_str(), FALSE))
             << tool;
     ASSERT_TRUE(CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE));
     CreateDirectoryA((kGame + "\\VC98").c_str(), nullptr);
     CreateDirectoryA((kGame + "\\VC98\\bin").c_str(), nullptr);
-    WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=C:\\TwJourney\\VC98\r\n");
+    WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=" + kGame + "\\VC98\r\n");
 }
 
 // The .qvm that the stand-in q3asm writes for a module of `project`: each
@@ -157,6 +164,8 @@ protected:
         tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kGameKey);
         tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSourceKey);
         RemoveTree(kGame);
+        RemoveTree(kMods);
+        RemoveDirectoryA(kGames.c_str());  // when the test made it
         DeleteFileA("C:\\Autoexec.bat");
         DeleteFileA("C:\\Autoexec.cps");
     }
@@ -229,8 +238,9 @@ protected:
 };
 
 TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
-    const std::string templates = Here() + "\\templates";
-    ASSERT_TRUE(app.Start(templates));
+    // Started from a shortcut whose working folder is the game's: the
+    // templates come from beside Tarnwick.exe all the same.
+    ASSERT_TRUE(app.Start(kGame));
 
     // First run: setup found the game and its source where their installers
     // registered them, and no warning comes before its first page.
@@ -242,7 +252,13 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     ASSERT_TRUE(driver::WaitUntilGone(page1));
     HWND page2 = app.WaitForWindow("Quake 3 Tarnwick Setup");
     ASSERT_NE(nullptr, page2);
-    SetWindowTextA(GetDlgItem(page2, IDC_VCVARS_PATH), kVcVars.c_str());
+    // The environment file, chosen through the open-file dialog.
+    driver::Click(page2, IDC_BROWSE_VCVARS);
+    HWND open = app.WaitForWindow("Open");
+    ASSERT_NE(nullptr, open);
+    driver::ChooseInOpenDialog(open, kVcVars);
+    ASSERT_TRUE(driver::WaitUntilGone(open));
+    EXPECT_EQ(Lower(kVcVars), Lower(driver::Text(GetDlgItem(page2, IDC_VCVARS_PATH))));
     driver::Click(page2, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(page2));
     Acknowledge(
@@ -262,10 +278,10 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
               Read("C:\\Autoexec.bat"));
     for (const char* name :
          {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat", "compile.bat"})
-        EXPECT_EQ(Read(templates + "\\" + name), Read(kSource + "\\" + name)) << name;
+        EXPECT_EQ(Read(Here() + "\\" + name), Read(kSource + "\\" + name)) << name;
 
     // New Mod with the stamp, from the source.
-    NewMod(0, "Journey Mod", "C:/TwJourney/JourneyMod", kFirst);
+    NewMod(0, "Journey Mod", "C:/Games/TwMods/JourneyMod", kFirst);
     EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines());
     const std::string first = std::string(kRoot) + "\\Project 2";
     EXPECT_EQ(kFirst, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "SourceDir"));
@@ -279,9 +295,10 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
     EXPECT_EQ(kBgPublic, Read(kFirst + "\\game\\bg_public.bak"));
     EXPECT_EQ(kGLocal, Read(kSource + "\\game\\g_local.h"));
+    // The modules go to the game's own folder, named whole and quoted.
     for (const Module& module : kModules)
         EXPECT_EQ(0u, Read(kFirst + "\\" + module.name + "\\" + module.name + ".q3asm")
-                          .find("-o \\TwJourney\\journeymod\\vm\\" + module.name + "\r\n"))
+                          .find("-o \"" + kGame + "\\journeymod\\vm\\" + module.name + "\"\r\n"))
             << module.name;
 
     // Add File: a new command of the mod's own goes into game.
@@ -298,8 +315,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(Read(kSource + "\\cgame.dat"), Read(kFirst + "\\cgame.dat"));
 
     // Compile QVM: compile.bat in a console builds every module into the
-    // mod's vm directory, the server module also under the engine's name.
-    const std::string vm = kFirst + "\\vm\\";
+    // mod's folder in the game's, where the engine loads it from, the
+    // server module also under the engine's name.
+    const std::string vm = kGame + "\\journeymod\\vm\\";
     Select(1);
     driver::Click(app.main(), IDC_COMPILE_QVM);
     // Guards against a build that never ends; never a speed goal.
@@ -312,6 +330,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
         EXPECT_EQ(ExpectedModule(kFirst, kModules[i], added[i]), Lower(Read(vm + kModules[i].name + ".qvm")))
             << kModules[i].name;
     EXPECT_EQ(Read(vm + "game.qvm"), Read(vm + "qagame.qvm"));
+    EXPECT_FALSE(Exists(kFirst + "\\vm"));
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
@@ -330,7 +349,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     const std::string edited = Read(kFirst + "\\game\\g_local.h") + "#define\tJOURNEY_RULES\t1\n";
     WriteBytes(kFirst + "\\game\\g_local.h", edited);
     const std::string firstBgPublic = Read(kFirst + "\\game\\bg_public.h");
-    NewMod(1, "Second Mod", "C:\\TwJourney\\SecondMod", kSecond);
+    NewMod(1, "Second Mod", "C:\\Games\\TwMods\\SecondMod", kSecond);
     EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2", "Second Mod #3"}),
               Lines());
     const std::string second = std::string(kRoot) + "\\Project 3";
@@ -349,7 +368,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
     EXPECT_EQ("#include \"g_local.h\"\nint g_journey;\n", Read(kSecond + "\\game\\g_journey.c"));
     const std::string q3asm = Read(kSecond + "\\game\\game.q3asm");
-    EXPECT_EQ(0u, q3asm.find("-o \\TwJourney\\secondmod\\vm\\game\r\ng_main\r\n")) << q3asm;
+    EXPECT_EQ(0u, q3asm.find("-o \"" + kGame + "\\secondmod\\vm\\game\"\r\ng_main\r\n")) << q3asm;
     EXPECT_TRUE(EndsWith(q3asm, "g_weapon\r\ng_journey\r\n")) << q3asm;
     EXPECT_EQ("quake3 +set fs_game secondmod", Read(kGame + "\\secondmod.bat"));
 
@@ -369,7 +388,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     ASSERT_TRUE(app.WaitForExit(10000));
     const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
     TarnwickProcess again;
-    ASSERT_TRUE(again.Start(templates));
+    ASSERT_TRUE(again.Start(kGame));
     const driver::MessageBoxSeen page = again.WaitForMessageBox(1500);
     EXPECT_EQ(nullptr, page.hwnd) << page.caption << ": " << page.text;
     EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines(again));

@@ -158,12 +158,12 @@ TarnwickProcess::~TarnwickProcess() {
     if (m_pi.hThread) CloseHandle(m_pi.hThread);
 }
 
-bool TarnwickProcess::Start(const std::string& directory) {
-    const std::string exe = DriverDirectory() + "\\Tarnwick.exe";
-    std::string commandLine = "\"" + exe + "\"";
+bool TarnwickProcess::Start(const std::string& directory, const std::string& exe) {
+    const std::string program = exe.empty() ? DriverDirectory() + "\\Tarnwick.exe" : exe;
+    std::string commandLine = "\"" + program + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &si, &m_pi))
         return false;
     WaitForInputIdle(m_pi.hProcess, 10000);
@@ -371,6 +371,15 @@ std::string DumpDirectory(const std::string& path) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     return all;
+}
+
+void ChooseInOpenDialog(HWND dialog, const std::string& path) {
+    // The explorer-style dialog's name box is combo box 0x47C; the older
+    // style's is edit 0x480.
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (!name) name = GetDlgItem(dialog, 0x480);
+    SetWindowTextA(name, path.c_str());
+    Click(dialog, IDOK);
 }
 
 bool WaitUntilGone(HWND window, DWORD timeoutMs) {

@@ -26,9 +26,10 @@ public:
     TarnwickProcess(const TarnwickProcess&) = delete;
     TarnwickProcess& operator=(const TarnwickProcess&) = delete;
 
-    // Starts Tarnwick.exe, which lies beside this driver, in `directory`
-    // (empty: the driver's own), and waits for its main window.
-    bool Start(const std::string& directory = "");
+    // Starts Tarnwick.exe in the working folder `directory` (empty: the
+    // driver's own), and waits for its main window. The program is `exe`,
+    // or else the Tarnwick.exe that lies beside this driver.
+    bool Start(const std::string& directory = "", const std::string& exe = "");
     bool Running() const;
     // Waits for the process to end; its exit code goes to `code`.
     bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
@@ -92,6 +93,10 @@ void PostKey(HWND window, WORD vk);
 std::string DumpKey(HKEY root, const std::string& path);
 // Names, sizes and times of the entries of a directory.
 std::string DumpDirectory(const std::string& path);
+
+// Chooses `path` in an open-file dialog as a person would: types it into the
+// file name box and presses Open.
+void ChooseInOpenDialog(HWND dialog, const std::string& path);
 
 // Waits until the window is hidden or destroyed.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);

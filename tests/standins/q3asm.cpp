@@ -1,7 +1,11 @@
 // Stand-in q3asm: "q3asm -f <name>" reads <name>.q3asm relative to the
-// current directory: a first line of options ("-o <output>", ".qvm" added),
-// then one object per line, read as <object>.asm relative to the current
-// directory. Like the real one it does not create the output's directory.
+// current directory with the game's tokenizer, as the real one does: a token
+// ends at a blank and at any of : ( ) ' { }, each of which is a token by
+// itself, unless the token is in double quotes; // starts a comment. "-o"
+// takes the next token as the output (".qvm" added); every other token names
+// an object, read as <object>.asm relative to the current directory. So an
+// unquoted path with a drive or a blank falls apart here as it does there.
+// Like the real one it does not create the output's directory.
 // The .qvm it writes names each object and the source it was compiled from.
 #include <string>
 #include <vector>
@@ -12,30 +16,35 @@ namespace {
 
 const char kTool[] = "q3asm";
 
-// Blank-separated words; a double-quoted word may hold blanks.
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            const size_t end = line.find('"', i + 1);
-            word = line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-            i = end == std::string::npos ? line.size() : end + 1;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
-        }
-        words.push_back(word);
-    }
-    return words;
+bool Separate(char c) {
+    return c == ':' || c == '(' || c == ')' || c == '\'' || c == '{' || c == '}';
 }
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+std::vector<std::string> Tokens(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ') {
+            ++i;
+        } else if (text.compare(i, 2, "//") == 0) {
+            const size_t end = text.find('\n', i);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (c == '"') {
+            const size_t end = text.find('"', i + 1);
+            tokens.push_back(text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (Separate(text[i])) {
+            tokens.push_back(std::string(1, text[i++]));
+        } else {
+            std::string token;
+            while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ' && !Separate(text[i]) &&
+                   text[i] != '"')
+                token += text[i++];
+            tokens.push_back(token);
+        }
+    }
+    return tokens;
 }
 
 }  // namespace
@@ -56,25 +65,25 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (!standin::ReadFile(project + ".q3asm", bytes))
         return standin::Fail(kTool, "cannot open " + project + ".q3asm");
-    const std::vector<std::string> lines = standin::Lines(bytes);
 
     std::string output;
-    const std::vector<std::string> options = lines.empty() ? std::vector<std::string>() : Words(lines[0]);
-    for (size_t i = 0; i < options.size(); ++i) {
-        if (options[i] == "-o" && i + 1 < options.size())
-            output = options[++i];
+    std::vector<std::string> objects;
+    const std::vector<std::string> tokens = Tokens(bytes);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i] == "-o" && i + 1 < tokens.size())
+            output = tokens[++i];
+        else if (tokens[i][0] == '-')
+            return standin::Fail(kTool, "unknown option " + tokens[i] + " in " + project + ".q3asm");
         else
-            return standin::Fail(kTool, "unknown option " + options[i] + " in " + project + ".q3asm");
+            objects.push_back(tokens[i]);
     }
     if (output.empty()) return standin::Fail(kTool, "no output named in " + project + ".q3asm");
 
     std::string qvm = "; stand-in qvm\r\n";
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string object = Trim(lines[i]);
-        if (object.empty()) continue;
+    for (const std::string& object : objects) {
         std::string assembly;
         if (!standin::ReadFile(object + ".asm", assembly))
-            return standin::Fail(kTool, "cannot open " + object + ".asm");
+            return standin::Fail(kTool, "Error opening " + object + ".asm");
         const std::vector<std::string> asmLines = standin::Lines(assembly);
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\r\n";
     }

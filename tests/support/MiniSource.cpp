@@ -6,8 +6,48 @@ namespace tarnwick_test {
 
 const std::vector<Module> kModules = {
     {"ui",
-     {"ui_main", "..\\ui_syscalls", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo",
-      "bg_misc", "bg_lib", "q_math", "q_shared"}},
+     {"ui_main",
+      "..\\..\\ui\\ui_syscalls",
+      "ui_gameinfo",
+      "ui_atoms",
+      "ui_cinematics",
+      "ui_connect",
+      "ui_controls2",
+      "ui_demo2",
+      "ui_mfield",
+      "ui_credits",
+      "ui_menu",
+      "ui_ingame",
+      "ui_confirm",
+      "ui_setup",
+      "ui_options",
+      "ui_display",
+      "ui_sound",
+      "ui_network",
+      "ui_playermodel",
+      "ui_players",
+      "ui_playersettings",
+      "ui_preferences",
+      "ui_qmenu",
+      "ui_serverinfo",
+      "ui_servers2",
+      "ui_sparena",
+      "ui_specifyserver",
+      "ui_sppostgame",
+      "ui_splevel",
+      "ui_spskill",
+      "ui_startserver",
+      "ui_team",
+      "ui_video",
+      "ui_addbots",
+      "ui_removebots",
+      "ui_teamorders",
+      "ui_cdkey",
+      "ui_mods",
+      "bg_misc",
+      "bg_lib",
+      "q_math",
+      "q_shared"}},
     {"cgame", {"cg_main",       "..\\cg_syscalls", "cg_consolecmds", "cg_draw",    "cg_drawtools",
                "cg_effects",    "cg_ents",         "cg_event",       "cg_info",    "cg_localents",
                "cg_marks",      "cg_players",      "cg_playerstate", "cg_predict", "cg_scoreboard",
@@ -22,11 +62,13 @@ const std::vector<Module> kModules = {
 
 std::string SourceDirectoryOf(const std::string& module, const std::string& object) {
     const std::string prefix = object.substr(0, object.find('_'));
-    return (prefix == "bg" || prefix == "q" || prefix == "ai") ? "game" : module;
+    if (prefix == "bg" || prefix == "q" || prefix == "ai") return "game";
+    return module == "ui" ? "q3_ui" : module;
 }
 
 void WriteMiniSource(const std::string& source, const std::string& gLocal, const std::string& bgPublic) {
-    const std::string g = source + "\\game\\", cg = source + "\\cgame\\", ui = source + "\\ui\\";
+    const std::string g = source + "\\game\\", cg = source + "\\cgame\\", ui = source + "\\ui\\",
+                      q3ui = source + "\\q3_ui\\";
     WriteBytes(g + "q_shared.h", "#define Q3_SHARED 1\n");
     WriteBytes(g + "bg_public.h", bgPublic);
     WriteBytes(g + "g_local.h", gLocal);
@@ -35,6 +77,17 @@ void WriteMiniSource(const std::string& source, const std::string& gLocal, const
     // Only in the project's own ui directory: the server's bots find it
     // through the include path, not beside the project.
     WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    WriteBytes(ui + "ui_public.h", "#define UI_API_VERSION 6\n");
+    // Team Arena's menu module, which needs Team Arena's menu scripts: the
+    // base game's menus of a mod never compile it.
+    for (const char* object : {"ui_main", "ui_atoms", "ui_players", "ui_util", "ui_shared", "ui_gameinfo"})
+        WriteBytes(ui + object + ".c", "#include \"ui_local.h\"\n#error \"Team Arena only\"\n");
+    // The base game's menu module shares Team Arena's interface header and
+    // system-call stub.
+    WriteBytes(q3ui + "keycodes.h", "#define K_TAB 9\n");
+    WriteBytes(q3ui + "ui_local.h",
+               "#include \"../game/q_shared.h\"\n#include \"../ui/ui_public.h\"\n#include "
+               "\"keycodes.h\"\n#include \"../game/bg_public.h\"\n");
     for (const Module& module : kModules) {
         const std::string dir = source + "\\" + module.name + "\\";
         const std::string prefix = module.name == "game" ? "g" : module.name == "cgame" ? "cg" : "ui";
@@ -45,7 +98,7 @@ void WriteMiniSource(const std::string& source, const std::string& gLocal, const
             if (object[0] == '.') continue;
             const std::string from = SourceDirectoryOf(module.name, object);
             std::string text;
-            if (from != module.name)
+            if (from == "game" && module.name != "game")
                 text = "#include \"q_shared.h\"\n";
             else if (module.name == "game")
                 text = "#include \"g_local.h\"\n";

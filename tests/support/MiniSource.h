@@ -15,11 +15,14 @@ struct Module {
 };
 extern const std::vector<Module> kModules;
 
-// The directory that a compiled object's source comes from.
+// The directory that a compiled object's source comes from: the module's
+// own, q3_ui for the menus, game for the shared files.
 std::string SourceDirectoryOf(const std::string& module, const std::string& object);
 
-// Writes the miniature source into `source` (its game, cgame and ui
-// directories must exist), with the two version headers given.
+// Writes the miniature source into `source` (its game, cgame, ui and q3_ui
+// directories must exist), with the two version headers given. ui holds
+// Team Arena's menu module, which a mod's build must not compile, q3_ui the
+// base game's.
 void WriteMiniSource(const std::string& source, const std::string& gLocal, const std::string& bgPublic);
 
 }  // namespace tarnwick_test

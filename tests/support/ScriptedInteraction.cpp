@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commdlg.h>
+
 #include <vector>
 
 namespace tarnwick_test {
@@ -133,6 +136,10 @@ int ScriptedInteraction::ChooseFile(const fw::OpenFileRequest& request, std::str
     Step step;
     if (!Next(Kind::OpenFile, "open-file dialog", step) || step.text.empty()) return IDCANCEL;
     path = step.text;
+    // As the platform's dialog does: the chosen file's folder becomes the
+    // working folder unless the program asked it not to.
+    if (!(request.flags & OFN_NOCHANGEDIR))
+        SetCurrentDirectoryA(path.substr(0, path.find_last_of('\\') + 1).c_str());
     return IDOK;
 }
 

@@ -57,7 +57,9 @@ public:
     ScriptedInteraction& ExpectModal(int templateId, std::function<void(ModalRun&)> script);
     // "" plays a cancelled browser.
     ScriptedInteraction& ExpectFolder(const std::string& chosen);
-    // "" plays a cancelled file dialog.
+    // "" plays a cancelled file dialog. A chosen file's folder becomes the
+    // working folder, as on the platform, unless the request has
+    // OFN_NOCHANGEDIR.
     ScriptedInteraction& ExpectOpenFile(const std::string& chosen);
     ScriptedInteraction& ExpectLaunch(INT_PTR result = 42);
 

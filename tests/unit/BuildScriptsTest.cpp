@@ -33,6 +33,11 @@ protected:
         dlg.m_strGameDir = game;
     }
 
+    // The first line of a q3asm project file of the mod.
+    std::string OutputLine(const std::string& sub) const {
+        return "-o \"" + game + "\\mymod\\vm\\" + sub + "\"\r\n";
+    }
+
     std::string Generated(const std::string& sub, const std::string& extension) const {
         return ReadBytes(dir + "\\" + sub + "\\" + sub + extension);
     }
@@ -49,11 +54,8 @@ protected:
 TEST_F(BuildScripts, ProjectFilesStartWithTheOutputLineThenTheListUnchanged) {
     ScriptedInteraction person;
     ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n..\\ui_syscalls\r\n", Generated("ui", ".q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\cgame\r\ncgame_main\r\n..\\cgame_syscalls\r\n",
-              Generated("cgame", ".q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n",
-              Generated("game", ".q3asm"));
+    for (const char* sub : {"ui", "cgame", "game"})
+        EXPECT_EQ(OutputLine(sub) + sub + "_main\r\n..\\" + sub + "_syscalls\r\n", Generated(sub, ".q3asm"));
     EXPECT_TRUE(person.messages.empty());
 }
 
@@ -81,17 +83,24 @@ TEST_F(BuildScripts, ListsOfAnyLengthAreCopiedWhole) {
         ScriptedInteraction person;
         ASSERT_TRUE(dlg.WriteAssemblerFiles(dir)) << size;
         ASSERT_TRUE(dlg.WriteSubprojectBatches(dir)) << size;
-        EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\n" + list, Generated("game", ".q3asm")) << size;
+        EXPECT_EQ(OutputLine("game") + list, Generated("game", ".q3asm")) << size;
         EXPECT_EQ(list + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..", Generated("game", ".bat")) << size;
     }
 }
 
-TEST_F(BuildScripts, BlanksInTheGameDirectoryAreWrittenUnquoted) {
-    dlg.m_strGameDir = "C:\\Quake III Arena";
-    ScriptedInteraction person;
-    ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
-    EXPECT_EQ("-o \\Quake III Arena\\mymod\\vm\\game\r\ngame_main\r\n..\\game_syscalls\r\n",
-              Generated("game", ".q3asm"));
+// The output is the game directory as stored, drive and all, in double
+// quotes, whatever its blanks or brackets: q3asm reads it as one word.
+TEST_F(BuildScripts, TheOutputLineNamesTheModsVmFolderInTheGameDirectoryInQuotes) {
+    for (const char* gameDir :
+         {"C:\\Program Files\\Quake III Arena", "C:\\Program Files (x86)\\Quake III Arena",
+          "D:\\Games\\Quake3", "E:\\Quake3"}) {
+        dlg.m_strGameDir = gameDir;
+        ScriptedInteraction person;
+        ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
+        EXPECT_EQ(
+            "-o \"" + std::string(gameDir) + "\\mymod\\vm\\game\"\r\ngame_main\r\n..\\game_syscalls\r\n",
+            Generated("game", ".q3asm"));
+    }
 }
 
 // The subprojects go in the order ui, cgame, game, and the first failure
@@ -105,7 +114,7 @@ TEST_F(BuildScripts, AMissingTemplateStopsAtItsSubprojectWithTheFileReport) {
         person.ExpectMessage(dir + "\\buildcgame.dat was not found.");
         EXPECT_FALSE(dlg.WriteAssemblerFiles(dir));
     }
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n..\\ui_syscalls\r\n", Generated("ui", ".q3asm"));
+    EXPECT_EQ(OutputLine("ui") + "ui_main\r\n..\\ui_syscalls\r\n", Generated("ui", ".q3asm"));
     EXPECT_EQ("", Generated("cgame", ".q3asm"));
     EXPECT_FALSE(Exists("game", ".q3asm"));
     {

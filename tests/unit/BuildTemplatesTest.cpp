@@ -95,10 +95,11 @@ private:
     std::string m_old;
 };
 
-// The game directory C:\TwGame<n>-<m> (q3asm's output path has no drive letter,
-// so the tree must be on the drive the batches run on) with the installed
-// source as project 1, its toolchain in bin_nt beside it, and the templates
-// deployed into the source by the program.
+// A game directory with the installed source in it as project 1, its
+// toolchain in bin_nt beside the source, and the templates deployed into the
+// source by the program. The mods go into the game directory or, where the
+// game's folder has a blank (which a mod directory may not), into a folder of
+// their own with the toolchain beside them.
 class BuildTemplates : public tarnwick_test::MainDialogTest {
 protected:
     void SetUp() override {
@@ -107,24 +108,31 @@ protected:
         // only when its last process has let go of it, which can be after
         // the next test has copied its own under the same name.
         static int count = 0;
-        game = "C:\\TwGame" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+        Install("C:\\TwGame" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count), "");
+    }
+
+    void Install(const std::string& gameDir, const std::string& modFolder) {
+        game = gameDir;
         source = game + "\\source";
-        RemoveTree(game);
-        for (const std::string& d : {game, source, source + "\\game", source + "\\cgame", source + "\\ui"})
+        mods = modFolder.empty() ? game : modFolder;
+        for (const std::string& d : {game, mods}) {
+            RemoveTree(d);
+            MakeTree(d);
+        }
+        for (const std::string& d :
+             {source, source + "\\game", source + "\\cgame", source + "\\ui", source + "\\q3_ui"})
             ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
         WriteSource();
         InstallToolchain(game + "\\bin_nt");
-        log = game + "\\standins.log";
+        if (mods != game) InstallToolchain(mods + "\\bin_nt");
+        log = mods + "\\standins.log";
         logVariable = std::make_unique<ScopedEnvironment>("STANDIN_LOG", log);
 
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
-        // Setup takes the templates from the current directory.
-        char previous[MAX_PATH] = {};
-        GetCurrentDirectoryA(MAX_PATH, previous);
-        ASSERT_TRUE(SetCurrentDirectoryA((ProgramDirectory() + "\\templates").c_str()));
+        // Setup takes the templates from beside the program, whatever the
+        // working folder.
         EXPECT_TRUE(dlg.DeployTemplates());
-        SetCurrentDirectoryA(previous);
         for (const char* name : {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat",
                                  "buildgame.dat", "compile.bat"})
             ASSERT_TRUE(Exists(source + "\\" + name)) << name;
@@ -135,8 +143,23 @@ protected:
 
     void TearDown() override {
         logVariable.reset();
+        RemoveTree(mods);
         RemoveTree(game);
+        // Folders made for the test's installation, deepest first.
+        for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryA(it->c_str());
         MainDialogTest::TearDown();
+    }
+
+    // Makes `path` with every folder above it that is missing.
+    void MakeTree(const std::string& path) {
+        for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+            const std::string part = path.substr(0, at);
+            if (!Exists(part)) {
+                ASSERT_TRUE(CreateDirectoryA(part.c_str(), nullptr)) << part;
+                if (part != path) made.push_back(part);
+            }
+            if (at == std::string::npos) return;
+        }
     }
 
     void WriteSource() {
@@ -153,10 +176,10 @@ protected:
                 << tool;
     }
 
-    // New Mod from project 1 into <game>\<name>; the project directory as
+    // New Mod from project 1 into <mods>\<name>; the project directory as
     // the program records it.
     std::string NewMod(const std::string& name) {
-        const std::string directory = fw::MakeLower(game + "\\" + name);
+        const std::string directory = fw::MakeLower(mods + "\\" + name);
         SelectProject(1);
         person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
             run.SetText(IDC_MOD_NAME, name);
@@ -196,6 +219,10 @@ protected:
         AddFile(mod, "common.c", "#include \"game/q_shared.h\"\nint common;\n", 0, 1, 0);
         AddFile(mod, "game\\bg_extra.c", "#include \"bg_public.h\"\nint bg_extra;\n", 0, 1, 1);
         AddFile(mod, "game\\extra\\util.c", "#include \"../g_local.h\"\nint util;\n", 1, 0, 1);
+        // The menus: one of the base game's, which are another module's
+        // directory to the ui batch, and one beside Team Arena's.
+        AddFile(mod, "q3_ui\\ui_extra.c", "#include \"ui_local.h\"\nint ui_extra;\n", 0, 0, 1);
+        AddFile(mod, "ui\\ui_beside.c", "#include \"ui_local.h\"\nint ui_beside;\n", 0, 0, 1);
         return mod;
     }
 
@@ -293,20 +320,80 @@ protected:
         return fw::MakeLower(qvm);
     }
 
-    std::string game, source, log, console;
+    std::string game, source, mods, log, console;
+    std::vector<std::string> made;
     std::unique_ptr<ScopedEnvironment> logVariable;
 };
 
-TEST_F(BuildTemplates, CompileQvmBuildsEveryModuleOfAModWithFilesAddedInEachPositionAndAgain) {
+// Where the game is installed, and the folder that holds the mod.
+struct Installation {
+    const char* game;
+    const char* mods;  // "": the game directory
+};
+
+class BuildTemplatesInstalled : public BuildTemplates, public ::testing::WithParamInterface<Installation> {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        Install(GetParam().game, GetParam().mods);
+    }
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every .qvm below a folder, lower case.
+void FindModules(const std::string& folder, std::vector<std::string>& modules) {
+    for (const std::string& name : Names(folder)) {
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            FindModules(path, modules);
+        } else if (name.size() > 4 && fw::EqualNoCase(name.substr(name.size() - 4), ".qvm")) {
+            modules.push_back(fw::MakeLower(path));
+        }
+    }
+}
+
+TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFolderAndAgain) {
+    const std::vector<std::string> root = Names("C:"), above = Names(game.substr(0, game.rfind('\\')));
     const std::string mod = ModWithAddedFiles();
     ClearLog();
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
 
-    // The modules, where q3asm's driveless output path puts them, hold the
-    // listed objects and the added ones, each compiled from its own source.
+    // The modules are in the game's own folder, where the engine loads a
+    // mod's modules from, and nowhere else; the build wrote nothing beside
+    // the game or the mod, nor at the root of the drive.
     const std::string vm = game + "\\mymod\\vm\\";
+    std::vector<std::string> modules;
+    FindModules(game, modules);
+    if (mods != game) FindModules(mods, modules);
+    std::sort(modules.begin(), modules.end());
+    std::vector<std::string> expected;
+    for (const char* name : {"cgame", "game", "qagame", "ui"})
+        expected.push_back(fw::MakeLower(vm + name + ".qvm"));
+    EXPECT_EQ(expected, modules);
+    EXPECT_EQ(root, Names("C:"));
+    EXPECT_EQ(above, Names(game.substr(0, game.rfind('\\'))));
+
+    // They hold the listed objects and the added ones, each compiled from
+    // its own source: the menus from q3_ui.
     const std::vector<std::pair<std::string, std::string>> added[] = {
-        {{"bg_extra", "game\\bg_extra.c"}, {"util", "game\\extra\\util.c"}},
+        {{"bg_extra", "game\\bg_extra.c"},
+         {"util", "game\\extra\\util.c"},
+         {"ui_extra", "q3_ui\\ui_extra.c"},
+         {"ui_beside", "ui\\ui_beside.c"}},
         {{"common", "common.c"}, {"bg_extra", "game\\bg_extra.c"}},
         {{"g_newfile", "game\\g_newfile.c"}, {"util", "game\\extra\\util.c"}},
     };
@@ -318,8 +405,8 @@ TEST_F(BuildTemplates, CompileQvmBuildsEveryModuleOfAModWithFilesAddedInEachPosi
     EXPECT_EQ(ReadBytes(vm + "game.qvm"), ReadBytes(vm + "qagame.qvm"));
 
     // Every path handed to a tool exists where the tool runs; lcc runs in
-    // the subproject's vm directory, with its module's defines, and never
-    // on the native system calls.
+    // the subproject's vm directory, with cgame's define for cgame, never
+    // with Team Arena's, and never on the native system calls.
     int compiles = 0, assemblies = 0;
     for (const Invocation& call : Log()) {
         const std::string where = call.directory + "\\";
@@ -340,15 +427,15 @@ TEST_F(BuildTemplates, CompileQvmBuildsEveryModuleOfAModWithFilesAddedInEachPosi
         }
         EXPECT_TRUE(Exists(where + call.Input())) << where << call.Input();
         EXPECT_EQ(std::string::npos, call.Input().find("_syscalls")) << call.Input();
-        const std::string defines = module == "cgame" ? "-DCGAME" : module == "ui" ? "-DMISSIONPACK" : "";
         for (const char* define : {"-DCGAME", "-DMISSIONPACK"}) {
             const bool given =
                 std::find(call.arguments.begin(), call.arguments.end(), define) != call.arguments.end();
-            EXPECT_EQ(defines == define, given) << module << " " << define;
+            EXPECT_EQ(module == "cgame" && define == std::string("-DCGAME"), given)
+                << module << " " << define;
         }
     }
     EXPECT_EQ(3, assemblies);
-    EXPECT_EQ(ModuleCompiles() + 6, compiles);
+    EXPECT_EQ(ModuleCompiles() + 8, compiles);
     EXPECT_NE(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
     // The one-file copies of compile.bat stand in the subprojects only while
     // the build runs.
@@ -362,8 +449,17 @@ TEST_F(BuildTemplates, CompileQvmBuildsEveryModuleOfAModWithFilesAddedInEachPosi
     int i = 0;
     for (const char* name : {"ui", "cgame", "game", "qagame"})
         EXPECT_EQ(first[i++], ReadBytes(vm + name + ".qvm"));
-    EXPECT_EQ(ModuleCompiles() + 6 + 3, static_cast<int>(Log().size()));
+    EXPECT_EQ(ModuleCompiles() + 8 + 3, static_cast<int>(Log().size()));
 }
+
+// The game's default folder, whose name has blanks, and a folder below the
+// root of the drive, each with the mod where a modder would keep it.
+INSTANTIATE_TEST_SUITE_P(Installations, BuildTemplatesInstalled,
+                         ::testing::Values(Installation{"C:\\Program Files\\Quake III Arena", "C:\\TwMods"},
+                                           Installation{"C:\\Games\\Quake3", ""}),
+                         [](const ::testing::TestParamInfo<Installation>& info) {
+                             return std::string(info.index == 0 ? "DefaultFolder" : "BelowTheRoot");
+                         });
 
 // The installed source has no batches of its own: the build makes them from
 // its templates and puts the modules into the source's vm directory.
@@ -456,6 +552,45 @@ TEST_F(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     const std::string line =
         "The toolchain was not found: lcc.exe and q3asm.exe are neither on PATH nor in " + game + "\\bin_nt.";
     EXPECT_NE(std::string::npos, fw::MakeLower(console).find(fw::MakeLower(line) + "\r\n")) << console;
+}
+
+// The stand-in q3asm reads its project file the way the game's tokenizer
+// does, so an output line that the real one would take apart fails here too;
+// and it writes only into a directory that exists.
+TEST_F(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
+    const std::string dir = game + "\\asm";
+    const std::string blank = dir + "\\Quake III Arena (x86)";
+    for (const std::string& d : {dir, blank, blank + "\\vm"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr));
+    WriteBytes(dir + "\\obj.asm", "; source obj.c\r\n");
+    WriteBytes(dir + "\\run.bat", "@\"" + ProgramDirectory() + "\\standins\\q3asm.exe\" -f project\r\n");
+    struct Case {
+        std::string line;
+        std::string written;  // "": q3asm fails and writes nothing
+    } cases[] = {
+        {"-o \"" + blank + "\\vm\\ui\"", blank + "\\vm\\ui.qvm"},
+        {"-o \"..\\asm\\out\" // the output, relative", dir + "\\out.qvm"},
+        // Unquoted, the drive's colon and the blanks end the path.
+        {"-o " + blank + "\\vm\\ui", ""},
+        {"-o " + blank.substr(2) + "\\vm\\ui", ""},
+        // q3asm makes no directory.
+        {"-o \"" + dir + "\\missing\\ui\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteBytes(dir + "\\project.q3asm", c.line + "\r\nobj\r\n");
+        const std::vector<std::string> before = Names(dir);
+        const int code = RunBatch(dir + "\\run.bat", dir);
+        if (c.written.empty()) {
+            EXPECT_NE(0, code) << console;
+            EXPECT_EQ(before, Names(dir));
+        } else {
+            EXPECT_EQ(0, code) << console;
+            EXPECT_EQ("; stand-in qvm\r\nobj\t; source obj.c\r\n", ReadBytes(c.written));
+            DeleteFileA(c.written.c_str());
+        }
+    }
+    EXPECT_FALSE(Exists("C:\\Quake III Arena (x86)"));
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
         {mod + "\\game\\extra\\util.c", 1, 0, 0, Block("../../game\\extra/util.c"), "", "", "util"},
         {mod + "\\game\\notes", 1, 0, 0, Block("../notes"), "", "", ""},  // no "." : an empty object name
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
+        // The base game's menus are another directory to the ui batch.
+        {mod + "\\q3_ui\\ui_menu2.c", 0, 0, 1, "", "", Block("../../q3_ui/ui_menu2.c"), "ui_menu2"},
         {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
         // Below the project directory "/" separates as "\\" does.
         {mod + "\\game/slashed.c", 1, 1, 0, Block("../slashed.c"), Block("../../game/slashed.c"), "",
@@ -110,7 +112,7 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
             // The build files are written again from the templates, ticked or not.
             EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".bat"));
-            EXPECT_EQ("-o \\Quake3\\mymod\\vm\\" + sub + "\r\n" + List(sub),
+            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + "\"\r\n" + List(sub),
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
         }
         EXPECT_TRUE(person.messages.empty());
@@ -206,7 +208,8 @@ TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
     EXPECT_EQ("@rem game\r\n" + Block("../x.c"), Template("game"));
     EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template failed first
     // The regeneration ran: every q3asm file, and the batches up to cgame's.
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\nx\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game\"\r\ngame_main\r\nx\r\n",
+              ReadBytes(mod + "\\game\\game.q3asm"));
     EXPECT_TRUE(fw::FileFind::Exists(mod + "\\ui\\ui.bat"));
 }
 
@@ -230,6 +233,8 @@ TEST_F(Commands, AddFileNeedsAModSelected) {
 // when the browser is cancelled; it asks again until the file exists.
 TEST_F(Commands, BrowsingKeepsTicksAndTypedPathAndRepeatsUntilTheFileExists) {
     WriteBytes(mod + "\\game\\found.c", "int x;");
+    char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
     SelectProject(2);
     person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
         run.SetText(IDC_FILE_PATH, mod + "\\game\\typed.c");
@@ -256,6 +261,9 @@ TEST_F(Commands, BrowsingKeepsTicksAndTypedPathAndRepeatsUntilTheFileExists) {
     EXPECT_NE(0u, person.fileRequests[0].flags & OFN_NOCHANGEDIR);
     EXPECT_EQ("@rem game\r\n" + Block("../found.c"), Template("game"));
     EXPECT_EQ("@rem cgame\r\n" + Block("../../game/found.c"), Template("cgame"));
+    // The dialog leaves the working folder where it was.
+    GetCurrentDirectoryA(MAX_PATH, after);
+    EXPECT_STREQ(before, after);
 }
 
 TEST_F(Commands, CompileOpensTheProjectsBuildDriverInItsDirectory) {

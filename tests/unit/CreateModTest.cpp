@@ -38,7 +38,8 @@ protected:
         MainDialogTest::SetUp();
         game = tmp / "Quake3";
         source = game + "\\source";
-        for (const std::string& d : {game, source, source + "\\game", source + "\\cgame", source + "\\ui"})
+        for (const std::string& d :
+             {game, source, source + "\\game", source + "\\cgame", source + "\\ui", source + "\\q3_ui"})
             CreateDirectoryA(d.c_str(), nullptr);
         for (const char* sub : {"ui", "cgame", "game"}) {
             files.emplace_back(std::string(sub) + ".dat", "@md vm\r\n@cd vm\r\n");
@@ -49,6 +50,7 @@ protected:
         files.emplace_back("game\\bg_public.h", kBgPublic);
         files.emplace_back("cgame\\cg_main.c", "int cg;\n");
         files.emplace_back("ui\\ui_main.c", "int ui;\n");
+        files.emplace_back("q3_ui\\ui_menu.c", "int menu;\n");
         for (const auto& f : files) WriteBytes(source + "\\" + f.first, f.second);
 
         dlg.m_strGameDir = game;
@@ -93,8 +95,8 @@ TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
         if (f.second == kGLocal || f.second == kBgPublic) continue;  // stamped, below
         EXPECT_EQ(f.second, ReadBytes(mod + "\\" + f.first)) << f.first;
     }
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\ui\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
-    EXPECT_EQ("-o \\Quake3\\mymod\\vm\\game\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\ui\"\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game\"\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
     EXPECT_EQ("@md vm\r\n@cd vm\r\n\r\nq3asm -f ../cgame\r\n:quit\r\ncd ..",
               ReadBytes(mod + "\\cgame\\cgame.bat"));
 
@@ -122,6 +124,20 @@ TEST_F(CreateMod, WithTheBoxClearedTheHeadersStayAsCopied) {
     EXPECT_EQ("quake3 +set fs_game plain", ReadBytes(game + "\\plain.bat"));
     EXPECT_EQ((std::pair<std::string, int>("Plain", 2)), Lines().back());
     EXPECT_TRUE(person.messages.empty());
+}
+
+// A project without the base game's menus, such as a mod made before they
+// were copied, still makes a mod, without a word; nor has the mod a q3_ui.
+TEST_F(CreateMod, AProjectWithoutQ3UiStillMakesAMod) {
+    tarnwick_test::RemoveTree(source + "\\q3_ui");
+    const std::string mod = game + "\\older";
+    CreateDirectoryA(mod.c_str(), nullptr);
+    Fill(mod, "Older", BST_UNCHECKED);
+    dlg.OnCreateMod();
+    EXPECT_TRUE(person.messages.empty());
+    EXPECT_EQ("int ui;\n", ReadBytes(mod + "\\ui\\ui_main.c"));
+    EXPECT_FALSE(Exists(mod + "\\q3_ui"));
+    EXPECT_EQ((std::pair<std::string, int>("Older", 2)), Lines().back());
 }
 
 TEST_F(CreateMod, WithoutASelectedLineNothingIsAsked) {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commdlg.h>
-#include <direct.h>
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
@@ -13,13 +12,18 @@
 #include "support/Holder.h"
 #include "support/MainDialogFixture.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
+using tarnwick_test::kTemplates;
 using tarnwick_test::ModalRun;
+using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::ScriptedInteraction;
+using tarnwick_test::SystemText;
 using tarnwick_test::TempDir;
+using tarnwick_test::TemplatesNotInstalled;
 using tarnwick_test::WriteBytes;
 
 const char kNotice[] =
@@ -240,46 +244,121 @@ protected:
     void SetUp() override {
         MainDialogTest::SetUp();
         char cwd[MAX_PATH];
-        _getcwd(cwd, sizeof cwd);
+        GetCurrentDirectoryA(MAX_PATH, cwd);
         saved = cwd;
     }
     void TearDown() override {
-        _chdir(saved.c_str());
+        SetCurrentDirectoryA(saved.c_str());
         MainDialogTest::TearDown();
+    }
+    // Templates of other content in the working folder, which setup must
+    // pass over while the program's own are there.
+    void WriteDecoys() {
+        for (const std::string& name : kTemplates) WriteBytes(from / name, "decoy " + name);
+        ASSERT_TRUE(SetCurrentDirectoryA(from.path().c_str()));
+    }
+    void ExpectInstalled(const std::string& source) {
+        for (const std::string& name : kTemplates)
+            EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\" + name), ReadBytes(source + "\\" + name)) << name;
     }
     std::string saved;
     TempDir from, to;
 };
 
-TEST_F(Templates, TheSevenTemplatesAreCopiedFromTheCurrentDirectory) {
-    const char* names[] = {"ui.dat",         "cgame.dat",     "game.dat",   "buildui.dat",
-                           "buildcgame.dat", "buildgame.dat", "compile.bat"};
-    for (const char* name : names) WriteBytes(from / name, std::string("template ") + name + "\r\n");
+TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFolder) {
+    WriteDecoys();
     WriteBytes(to / "game.dat", "edited by the user");
-    DeleteFileA((from / "buildcgame.dat").c_str());  // a missing one is passed over
-    ASSERT_EQ(0, _chdir(from.path().c_str()));
     dlg.m_strSourceDir = to.path();
     EXPECT_TRUE(dlg.DeployTemplates());
-    for (const char* name : names) {
-        if (std::string(name) == "buildcgame.dat") {
-            EXPECT_FALSE(fw::FileFind::Exists(to / name));
-        } else {
-            EXPECT_EQ(std::string("template ") + name + "\r\n", ReadBytes(to / name)) << name;
-        }
-    }
-}
+    ExpectInstalled(to.path());
 
-TEST_F(Templates, ACurrentDirectoryTooLongForItsBufferCopiesNothing) {
-    // A current directory of 257 characters: Windows allows up to 258.
+    // A working folder deeper than the old limit of 256 characters makes no
+    // difference either.
     std::string deep = from.path();
     while (deep.size() < 257) {
         const size_t room = 257 - deep.size() - 1;
         deep += "\\" + std::string(room < 40 ? room : 40, 'd');
         CreateDirectoryA(deep.c_str(), nullptr);
     }
-    ASSERT_EQ(0, _chdir(deep.c_str())) << deep.size();
-    dlg.m_strSourceDir = to.path();
-    EXPECT_FALSE(dlg.DeployTemplates());
+    ASSERT_TRUE(SetCurrentDirectoryA(deep.c_str())) << deep.size();
+    WriteBytes(to / "game.dat", "edited again");
+    EXPECT_TRUE(dlg.DeployTemplates());
+    ExpectInstalled(to.path());
+
+    // With the program in the source directory they are in place already.
+    dlg.m_strSourceDir = ProgramDirectory();
+    EXPECT_TRUE(dlg.DeployTemplates());
+    ExpectInstalled(ProgramDirectory());
+}
+
+// Every template that cannot be installed is named, with the system's
+// reason, in one message; the others are installed, and nothing is written
+// for a source directory that is not given.
+TEST_F(Templates, TemplatesThatCannotBeInstalledAreNamedWithTheReason) {
+    WriteDecoys();
+    CreateDirectoryA((to / "compile.bat").c_str(), nullptr);  // a folder where the file goes
+    CreateDirectoryA((to / "buildui.dat").c_str(), nullptr);
+    struct Case {
+        std::string source;
+        std::vector<std::pair<std::string, std::string>> failures;
+    } cases[] = {
+        {to.path(), {{"buildui.dat, compile.bat", SystemText(ERROR_ACCESS_DENIED)}}},
+        {to / "missing",
+         {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
+           SystemText(ERROR_PATH_NOT_FOUND)}}},
+        {"",
+         {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
+           "No source directory was given."}}},
+    };
+    for (const Case& c : cases) {
+        person.ExpectMessage(TemplatesNotInstalled(c.source, c.failures));
+        dlg.m_strSourceDir = c.source;
+        EXPECT_FALSE(dlg.DeployTemplates()) << c.source;
+    }
+    for (const char* name : {"ui.dat", "cgame.dat", "game.dat", "buildcgame.dat", "buildgame.dat"})
+        EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\" + name), ReadBytes(to / name)) << name;
+    EXPECT_FALSE(fw::FileFind::Exists(to / "missing"));
+    EXPECT_FALSE(fw::FileFind::Exists("\\ui.dat"));
+}
+
+// A Browse on the second page, whose dialog would move the working folder to
+// the chosen file's: setup still installs all seven templates, and the
+// working folder stays where it was.
+TEST_F(Templates, SetupAfterABrowseOnTheSecondPageInstallsEveryTemplate) {
+    WriteDecoys();
+    const std::string before = from.path();
+    TempDir vc98;
+    WriteBytes(vc98 / "VCVARS32.BAT", "set MSVCDir=D:\\VC98\r\n");
+    tarnwick_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Id\\Quake III Arena");
+    tarnwick_test::DeleteKeyTree(
+        HKEY_LOCAL_MACHINE,
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source");
+    person.ExpectMessage(
+        "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
+        "application!");
+    person.ExpectMessage(
+        "Warning: Quake III Source not detected on system! You must have the source installed in order to "
+        "use "
+        "this application!");
+    person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
+        run.SetText(IDC_SOURCE_DIR, to.path());
+        run.Click(IDOK);
+    });
+    person.ExpectModal(IDD_SETUP2, [&](ModalRun& run) {
+        person.ExpectOpenFile(vc98 / "VCVARS32.BAT");
+        run.Click(IDC_BROWSE_VCVARS);
+        person.ExpectMessage(kNotice).ExpectMessage(kReboot);
+        run.Click(IDOK);
+    });
+    dlg.RunSetup();
+    ExpectInstalled(to.path());
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    EXPECT_EQ(before, cwd);
+    EXPECT_EQ(to.path(), ReadValue("", "SourceDir"));
+    DeleteFileA("C:\\Autoexec.bat");
+    DeleteFileA("C:\\Autoexec.cps");
 }
 
 TEST_F(Templates, SettingsShowTheDirectoriesAndChangeNothing) {

@@ -55,21 +55,23 @@ TEST(ReplaceFileDlg, ButtonsGiveTheirAnswersAndEscapeCountsAsNo) {
 }
 
 // A project shaped like the game source: top-level files, the three
-// subproject directories, and directories the copy must leave alone.
+// subproject directories, the base game's menus in q3_ui, and directories
+// the copy must leave alone.
 class SourceCopy : public ::testing::Test {
 protected:
     SourceCopy() : from(tmp / "src"), to(tmp / "dst") {
         for (const std::string& d :
              {from, from + "\\game", from + "\\game\\extra", from + "\\cgame", from + "\\ui", from + "\\docs",
-              to, to + "\\game", to + "\\cgame", to + "\\ui"})
+              from + "\\q3_ui", from + "\\q3_ui\\extra", to, to + "\\game", to + "\\cgame", to + "\\ui"})
             CreateDirectoryA(d.c_str(), nullptr);
-        for (const char* name :
-             {"compile.bat", "game.dat", "buildgame.dat", "ui.dat", "game\\g_main.c", "game\\g_local.h",
-              "game\\bg_public.h", "cgame\\cg_main.c", "ui\\ui_main.c", "ui\\ui_local.h"})
+        for (const char* name : {"compile.bat", "game.dat", "buildgame.dat", "ui.dat", "game\\g_main.c",
+                                 "game\\g_local.h", "game\\bg_public.h", "cgame\\cg_main.c", "ui\\ui_main.c",
+                                 "ui\\ui_local.h", "q3_ui\\ui_menu.c", "q3_ui\\ui_local.h"})
             files[name] = std::string("source of ") + name + "\r\n";
         for (const auto& f : files) WriteBytes(from + "\\" + f.first, f.second);
         WriteBytes(from + "\\game\\extra\\deep.c", "below game");
         WriteBytes(from + "\\docs\\readme.txt", "below the top");
+        WriteBytes(from + "\\q3_ui\\extra\\deep.c", "below q3_ui");
     }
 
     void ExpectCopied() const {
@@ -96,12 +98,12 @@ protected:
     CTarnwickDlg dlg;
 };
 
-TEST_F(SourceCopy, AnEmptyTargetGetsEveryFileOfTheFourDirectoriesWithoutPrompt) {
+TEST_F(SourceCopy, AnEmptyTargetGetsEveryFileOfTheFiveDirectoriesWithoutPrompt) {
     ScriptedInteraction person;
     ASSERT_TRUE(dlg.CopySourceTree(from, to));
     ExpectCopied();
     EXPECT_TRUE(person.messages.empty());
-    for (const char* below : {"\\game\\extra", "\\docs"})
+    for (const char* below : {"\\game\\extra", "\\docs", "\\q3_ui\\extra"})
         EXPECT_FALSE(fw::FileFind::Exists(to + below)) << below;
 }
 
@@ -187,6 +189,34 @@ TEST_F(SourceCopy, AMissingSubprojectDirectoryStopsTheCopyThere) {
     EXPECT_FALSE(dlg.CopySourceTree(from, to));
     for (const char* copied : {"compile.bat", "game\\g_main.c", "cgame\\cg_main.c"})
         EXPECT_TRUE(fw::FileFind::Exists(to + "\\" + copied)) << copied;
+    EXPECT_FALSE(fw::FileFind::Exists(to + "\\q3_ui"));
+}
+
+// q3_ui goes along only when the project has it: a project without it
+// (an older mod, a source without the base game's menus) still makes a mod,
+// and an existing file in the mod's q3_ui asks like any other.
+TEST_F(SourceCopy, TheBaseGamesMenusGoAlongWhenTheProjectHasThem) {
+    {
+        TempDir target;
+        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
+            CreateDirectoryA((target.path() + sub).c_str(), nullptr);
+        tarnwick_test::RemoveTree(from + "\\q3_ui");
+        ScriptedInteraction person;
+        EXPECT_TRUE(dlg.CopySourceTree(from, target.path()));
+        EXPECT_TRUE(person.messages.empty());
+        EXPECT_TRUE(fw::FileFind::Exists(target / "ui\\ui_main.c"));
+        EXPECT_FALSE(fw::FileFind::Exists(target / "q3_ui"));
+    }
+    CreateDirectoryA((from + "\\q3_ui").c_str(), nullptr);
+    WriteBytes(from + "\\q3_ui\\ui_menu.c", files["q3_ui\\ui_menu.c"]);
+    CreateDirectoryA((to + "\\q3_ui").c_str(), nullptr);
+    WriteBytes(to + "\\q3_ui\\ui_menu.c", "older");
+    ScriptedInteraction person;
+    person.ExpectModal(IDD_REPLACE_FILE, Answer(IDC_REPLACE_NO));
+    person.ExpectMessage("Mod creating failed");
+    EXPECT_FALSE(dlg.CopySourceTree(from, to));
+    EXPECT_EQ((std::vector<std::string>{Prompt("q3_ui\\ui_menu.c")}), prompts);
+    EXPECT_EQ("older", ReadBytes(to + "\\q3_ui\\ui_menu.c"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/RegKey.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
+#include "support/Templates.h"
 
 namespace {
 
@@ -57,13 +58,20 @@ protected:
         dlg.CloseRootKey();
         DeleteKeyTree(HKEY_LOCAL_MACHINE, dlg.m_strRootKeyPath);
     }
-    // The setup wizard, its first page answered by `page1`, the second
-    // closed with Escape and no environment file to be found.
-    void ExpectWizard(std::initializer_list<const char*> warnings, std::function<void(ModalRun&)> page1) {
+    // The setup wizard, its first page answered by `page1` with the source
+    // directory `source`, the second closed with Escape and no environment
+    // file to be found. That source directory does not exist (or is not
+    // given), so the templates cannot be installed into it.
+    void ExpectWizard(std::initializer_list<const char*> warnings, const std::string& source,
+                      std::function<void(ModalRun&)> page1) {
         for (const char* warning : warnings) person.ExpectMessage(warning);
         person.ExpectModal(IDD_SETUP, std::move(page1));
         person.ExpectModal(IDD_SETUP2, [](ModalRun& run) { run.Escape(); });
         person.ExpectMessage(kNotice).ExpectMessage(kNoVcVars);
+        person.ExpectMessage(tarnwick_test::TemplatesNotInstalled(
+            source, {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
+                      source.empty() ? "No source directory was given."
+                                     : tarnwick_test::SystemText(ERROR_PATH_NOT_FOUND)}}));
     }
 };
 
@@ -72,7 +80,7 @@ protected:
 // setup again and records project 1 from what it is given then.
 TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
     Forget();
-    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+    ExpectWizard({kNoGame, kNoSource}, "", [](ModalRun& run) {
         EXPECT_EQ("", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("", run.Text(IDC_SOURCE_DIR));
         run.Escape();
@@ -87,7 +95,7 @@ TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
     EXPECT_EQ(templateAtRoot, fw::FileFind::Exists("C:\\compile.bat"));  // nothing put at the drive's root
 
     Restart();
-    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", [](ModalRun& run) {
         run.SetText(IDC_GAME_DIR, "C:\\Quake3");
         run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
         run.Click(IDOK);
@@ -121,7 +129,7 @@ TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {
     WriteEntry(kGameKey, "INSTALLPATH", "D:\\Games\\Quake3");
     WriteEntry(kSourceKey, "UninstallString",
                "\"C:\\WINDOWS\\uninst.exe\" -f\"D:\\Games\\Quake3\\uninst.log\"");
-    ExpectWizard({}, [](ModalRun& run) {
+    ExpectWizard({}, "D:\\Games\\Quake3\\source", [](ModalRun& run) {
         EXPECT_EQ("D:\\Games\\Quake3", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("D:\\Games\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
         run.Click(IDOK);
@@ -138,7 +146,7 @@ TEST_F(Startup, EntriesWithoutTheirValuesGiveTheDefaultDirectories) {
     Forget();
     WriteEntry(kGameKey, nullptr, nullptr);
     WriteEntry(kSourceKey, nullptr, nullptr);
-    ExpectWizard({}, [](ModalRun& run) {
+    ExpectWizard({}, "c:\\Quake3\\source", [](ModalRun& run) {
         EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
         EXPECT_EQ("c:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
         run.SetText(IDC_GAME_DIR, "E:\\Q3");  // what is typed counts on Next
@@ -167,7 +175,7 @@ TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
     WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
     WriteProject(3, "c:\\quake3\\mymod", "My Mod", 1);
     dlg.CloseRootKey();
-    ExpectWizard({kNoGame, kNoSource}, [](ModalRun& run) {
+    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", [](ModalRun& run) {
         run.SetText(IDC_GAME_DIR, "C:\\Quake3");
         run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
         run.Click(IDOK);
