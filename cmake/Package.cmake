@@ -30,8 +30,11 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/USER-README.txt DESTINATION . REN
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tarnwick)
 set(CPACK_PACKAGE_VENDOR Pellory)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME Tarnwick-${PROJECT_VERSION}-windows)
+# The version people read is the About box's; the version resource keeps
+# the file version of the program.
+set(TARNWICK_RELEASE_VERSION 2.0)
+set(CPACK_PACKAGE_VERSION ${TARNWICK_RELEASE_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Tarnwick-${TARNWICK_RELEASE_VERSION}-windows)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick: Quake III Arena mods from the game's published source")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

@@ -6,8 +6,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages
-build_target i686 "$TARNWICK_ROOT/build/package-i686" -DTARNWICK_TESTS=OFF
-build_target x86_64 "$TARNWICK_ROOT/build/package-x86_64" -DTARNWICK_TESTS=OFF \
+# The programs people download carry no symbols or debug sections; the test
+# build keeps them.
+build_target i686 "$TARNWICK_ROOT/build/package-i686" -DTARNWICK_TESTS=OFF -DTARNWICK_STRIP=ON
+build_target x86_64 "$TARNWICK_ROOT/build/package-x86_64" -DTARNWICK_TESTS=OFF -DTARNWICK_STRIP=ON \
   -DTARNWICK_PACKAGE_OTHER_EXE="$TARNWICK_ROOT/build/package-i686/bin/Tarnwick.exe"
 
 mkdir -p "$TARNWICK_ROOT/build/package"
