@@ -7,29 +7,21 @@
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
+#include "support/SetupTexts.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
 
 namespace {
 
 using driver::TarnwickProcess;
+using tarnwick_test::kAllTemplates;
+using tarnwick_test::kNoGame;
+using tarnwick_test::kNoSource;
+using tarnwick_test::kNotice;
+using tarnwick_test::kNoVcVars;
 using tarnwick_test::SystemText;
 using tarnwick_test::TemplatesNotInstalled;
 using tarnwick_test::WriteBytes;
-
-const char kAllTemplates[] =
-    "ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat";
-const char kNoGame[] =
-    "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
-    "application!";
-const char kNoSource[] =
-    "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
-    "this application!";
-const char kNotice[] =
-    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
-const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path to "
-    "the file";
 
 // Checks the next message box's text and answers it with OK.
 void Acknowledge(TarnwickProcess& app, const std::string& text) {

@@ -11,11 +11,16 @@
 #include "setup/SetupDlg2.h"
 #include "support/Holder.h"
 #include "support/MainDialogFixture.h"
+#include "support/SetupTexts.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
 
 namespace {
 
+using tarnwick_test::kNoMsvcDir;
+using tarnwick_test::kNotice;
+using tarnwick_test::kNoVcVars;
+using tarnwick_test::kReboot;
 using tarnwick_test::kTemplates;
 using tarnwick_test::ModalRun;
 using tarnwick_test::ProgramDirectory;
@@ -26,16 +31,6 @@ using tarnwick_test::TempDir;
 using tarnwick_test::TemplatesNotInstalled;
 using tarnwick_test::WriteBytes;
 
-const char kNotice[] =
-    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
-const char kReboot[] =
-    "Your machine now needs to be rebooted manually in order for Tarnwick to work properly";
-const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path "
-    "to the file";
-const char kNoMsvcDir[] =
-    "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work "
-    "properly without the correct path to the file";
 const char kPrefilled[] = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
 const char kAppended[] = "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\Quake3\\bin_nt";
 
@@ -303,12 +298,8 @@ TEST_F(Templates, TemplatesThatCannotBeInstalledAreNamedWithTheReason) {
         std::vector<std::pair<std::string, std::string>> failures;
     } cases[] = {
         {to.path(), {{"buildui.dat, compile.bat", SystemText(ERROR_ACCESS_DENIED)}}},
-        {to / "missing",
-         {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
-           SystemText(ERROR_PATH_NOT_FOUND)}}},
-        {"",
-         {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
-           "No source directory was given."}}},
+        {to / "missing", {{tarnwick_test::kAllTemplates, SystemText(ERROR_PATH_NOT_FOUND)}}},
+        {"", {{tarnwick_test::kAllTemplates, "No source directory was given."}}},
     };
     for (const Case& c : cases) {
         person.ExpectMessage(TemplatesNotInstalled(c.source, c.failures));

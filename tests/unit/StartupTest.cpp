@@ -6,6 +6,7 @@
 #include "framework/RegKey.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
+#include "support/SetupTexts.h"
 #include "support/Templates.h"
 
 namespace {
@@ -13,21 +14,14 @@ namespace {
 using tarnwick_test::DeleteKeyTree;
 using tarnwick_test::ModalRun;
 using LineList = std::vector<std::pair<std::string, int>>;
+using tarnwick_test::kNoGame;
+using tarnwick_test::kNoSource;
+using tarnwick_test::kNotice;
+using tarnwick_test::kNoVcVars;
 
 const char kGameKey[] = "Software\\Id\\Quake III Arena";
 const char kSourceKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source";
-const char kNoGame[] =
-    "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
-    "application!";
-const char kNoSource[] =
-    "Warning: Quake III Source not detected on system! You must have the source installed in order to use "
-    "this application!";
-const char kNotice[] =
-    "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps";
-const char kNoVcVars[] =
-    "Specified VcVars32.bat file does not exist. Tarnwick will not work properly without the correct path "
-    "to the file";
 
 class Startup : public tarnwick_test::MainDialogTest {
 protected:
@@ -62,6 +56,12 @@ protected:
     // directory `source`, the second closed with Escape and no environment
     // file to be found. That source directory does not exist (or is not
     // given), so the templates cannot be installed into it.
+    // The first page with C:\\Quake3 and its source typed in, then Next.
+    static void ConfirmQuake3(ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
+        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
+        run.Click(IDOK);
+    }
     void ExpectWizard(std::initializer_list<const char*> warnings, const std::string& source,
                       std::function<void(ModalRun&)> page1) {
         for (const char* warning : warnings) person.ExpectMessage(warning);
@@ -69,9 +69,9 @@ protected:
         person.ExpectModal(IDD_SETUP2, [](ModalRun& run) { run.Escape(); });
         person.ExpectMessage(kNotice).ExpectMessage(kNoVcVars);
         person.ExpectMessage(tarnwick_test::TemplatesNotInstalled(
-            source, {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat",
-                      source.empty() ? "No source directory was given."
-                                     : tarnwick_test::SystemText(ERROR_PATH_NOT_FOUND)}}));
+            source, {{tarnwick_test::kAllTemplates, source.empty()
+                                                        ? "No source directory was given."
+                                                        : tarnwick_test::SystemText(ERROR_PATH_NOT_FOUND)}}));
     }
 };
 
@@ -95,11 +95,7 @@ TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
     EXPECT_EQ(templateAtRoot, fw::FileFind::Exists("C:\\compile.bat"));  // nothing put at the drive's root
 
     Restart();
-    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", [](ModalRun& run) {
-        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
-        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
-        run.Click(IDOK);
-    });
+    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", ConfirmQuake3);
     dlg.OnStartup(0, 0);
     EXPECT_EQ("C:\\Quake3\\source", ReadValue("", "SourceDir"));
     EXPECT_EQ("C:\\Quake3\\source", ReadValue("Project 1", "SourceDir"));
@@ -175,11 +171,7 @@ TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
     WriteProject(1, "C:\\Quake3\\source", "Quake III Original Source", 0);
     WriteProject(3, "c:\\quake3\\mymod", "My Mod", 1);
     dlg.CloseRootKey();
-    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", [](ModalRun& run) {
-        run.SetText(IDC_GAME_DIR, "C:\\Quake3");
-        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
-        run.Click(IDOK);
-    });
+    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", ConfirmQuake3);
     dlg.OnStartup(0, 0);
     EXPECT_EQ("C:\\Quake3\\source", ReadValue("", "SourceDir"));
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}, {"My Mod", 3}}), Lines());
