@@ -17,6 +17,14 @@ TARNWICK_PACKAGES=(
 
 say() { printf '==> %s\n' "$*"; }
 
+# Runs a Wine command without Wine's own start-up chatter (the packaging
+# notes of Debian's wine wrapper, its configuration notices and debug
+# channels), which says nothing about Tarnwick.
+WINE_NOISE='^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|wine: created the configuration directory|wine: configuration in .* has been updated|[0-9a-f]{4}:(fixme|err|warn|trace|info):)'
+without_wine_noise() {
+  "$@" 2>&1 | { grep -v -E "$WINE_NOISE" || true; }
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -44,5 +44,5 @@ fi
 # Setup installs the build templates from beside Tarnwick.exe, where the
 # build puts them.
 say "starting Tarnwick"
-wine "$TARNWICK_ROOT/build/run/bin/Tarnwick.exe" </dev/null
+without_wine_noise wine "$TARNWICK_ROOT/build/run/bin/Tarnwick.exe" </dev/null
 wineserver -w
