@@ -145,6 +145,39 @@ TEST(Dialog, ListBoxKeepsLinesInTheOrderAddedWithTheirData) {
     dlg.DoModal();
 }
 
+// The list scrolls sideways as far as its widest line reaches, and no
+// further once that line has gone.
+TEST(Dialog, ListBoxExtentFollowsItsWidestLine) {
+    ScriptedInteraction person;
+    LayerDlg dlg;
+    person.ExpectModal(IDD_TEST_DIALOG, [&dlg](ModalRun& run) {
+        fw::ListBox& list = dlg.m_List;
+        HWND hwnd = list.GetSafeHwnd();
+        const auto extent = [hwnd] { return SendMessageA(hwnd, LB_GETHORIZONTALEXTENT, 0, 0); };
+        const auto width = [hwnd](const std::string& text) {
+            HDC dc = GetDC(hwnd);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(hwnd, dc);
+            return static_cast<LRESULT>(size.cx);
+        };
+        const std::string shorter = "Quake III Original Source", longer(300, 'W');
+        list.AddString(shorter);
+        const LRESULT forShorter = extent();
+        EXPECT_GE(forShorter, width(shorter));
+        list.AddString(longer);
+        EXPECT_GE(extent(), width(longer));
+        list.AddString("x");  // a narrower line changes nothing
+        EXPECT_GE(extent(), width(longer));
+        list.DeleteString(1);
+        EXPECT_EQ(forShorter, extent());
+        run.Escape();
+    });
+    dlg.DoModal();
+}
+
 TEST(Dialog, AnExceptionThatEscapesACommandIsReportedAndTheDialogStays) {
     struct Case {
         int id;
