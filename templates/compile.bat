@@ -149,13 +149,15 @@ setlocal
 for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
 set "DEFINES=-DQ3_VM"
 if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
-rem The vm directory itself (.) is searched too, so that ai_*.c find
-rem "../../ui/menudef.h" in the project's own ui directory.
+rem The vm directory itself (.) is searched too, last, in every module:
+rem the bots (ai_*.c) and Team Arena's menus include "../../ui/menudef.h",
+rem which from there is the project's own ui directory, where New Mod puts
+rem it. Every directory searched lies inside the project.
 set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\ui -I."
 rem The menu module is the base game's, from q3_ui, and so without
 rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
 rem of Team Arena.
-if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui"
+if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I."
 echo %~1
 lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
 if errorlevel 1 goto compile_one_failed

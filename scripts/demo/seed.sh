@@ -14,9 +14,11 @@ DEMO_SOURCE='C:\Quake3Source\source'
 # where a 32-bit installer writes them.
 seed_demo() {
   local c="$WINEPREFIX/drive_c"
-  mkdir -p "$c/Quake3" "$c/Quake3Source/source"
+  mkdir -p "$c/Quake3" "$c/Quake3Source/source" "$c/Quake3Source/ui"
   cp -rn "$TARNWICK_DEMO/game/." "$c/Quake3/"
   cp -rn "$TARNWICK_DEMO/source/." "$c/Quake3Source/source/"
+  # As published, menudef.h stands in a ui folder beside the source folder.
+  cp -rn "$TARNWICK_DEMO/ui/." "$c/Quake3Source/ui/"
   # Setup's second page asks for the compiler environment batch by this path.
   mkdir -p "$c/Program Files/Microsoft Visual Studio/VC98"
   cp -rn "$TARNWICK_DEMO/vc98/." "$c/Program Files/Microsoft Visual Studio/VC98/"

@@ -70,7 +70,8 @@ public:
             const std::string name = line.substr(1, end - 1);
             std::string found;
             if (!Find(name, close == '"' ? standin::DirectoryOf(path) : std::string(), close == '"', found)) {
-                error = where + "cannot find include file " + name;
+                // In the real lcc's words.
+                error = where + "Could not find include file \"" + name + "\"";
                 return false;
             }
             if (!Scan(found, error)) return false;

@@ -1,5 +1,7 @@
 #include "support/MiniSource.h"
 
+#include <windows.h>
+
 #include "support/TempDir.h"
 
 namespace tarnwick_test {
@@ -73,10 +75,14 @@ void WriteMiniSource(const std::string& source, const std::string& gLocal, const
     WriteBytes(g + "bg_public.h", bgPublic);
     WriteBytes(g + "g_local.h", gLocal);
     WriteBytes(cg + "cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
-    WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"menudef.h\"\n");
-    // Only in the project's own ui directory: the server's bots find it
-    // through the include path, not beside the project.
-    WriteBytes(ui + "menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    // The menu definitions, which the server's bots and Team Arena's menus
+    // include as "../../ui/menudef.h", stand where the published source keeps
+    // them: in a ui folder beside the source folder, outside every project.
+    const std::string beside = source.substr(0, source.rfind('\\')) + "\\ui";
+    CreateDirectoryA(beside.c_str(), nullptr);
+    WriteBytes(beside + "\\menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    WriteBytes(ui + "ui_shared.h", "#include \"../../ui/menudef.h\"\n");
+    WriteBytes(ui + "ui_local.h", "#include \"../game/q_shared.h\"\n#include \"ui_shared.h\"\n");
     WriteBytes(ui + "ui_public.h", "#define UI_API_VERSION 6\n");
     // Team Arena's menu module, which needs Team Arena's menu scripts: the
     // base game's menus of a mod never compile it.

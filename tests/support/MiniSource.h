@@ -20,9 +20,10 @@ extern const std::vector<Module> kModules;
 std::string SourceDirectoryOf(const std::string& module, const std::string& object);
 
 // Writes the miniature source into `source` (its game, cgame, ui and q3_ui
-// directories must exist), with the two version headers given. ui holds
-// Team Arena's menu module, which a mod's build must not compile, q3_ui the
-// base game's.
+// directories must exist), with the two version headers given, and
+// menudef.h into a ui folder beside `source`, as the published source keeps
+// it. ui holds Team Arena's menu module, which a mod's build must not
+// compile, q3_ui the base game's.
 void WriteMiniSource(const std::string& source, const std::string& gLocal, const std::string& bgPublic);
 
 }  // namespace tarnwick_test

@@ -176,11 +176,12 @@ protected:
                 << tool;
     }
 
-    // New Mod from project 1 into <mods>\<name>; the project directory as
-    // the program records it.
-    std::string NewMod(const std::string& name) {
+    // New Mod from project `from` into <mods>\<name>; the project directory
+    // as the program records it.
+    std::string NewMod(const std::string& name, int from = 1) {
         const std::string directory = fw::MakeLower(mods + "\\" + name);
-        SelectProject(1);
+        const std::string key = "Project " + std::to_string(Lines().size() + 1);
+        SelectProject(from);
         person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
             run.SetText(IDC_MOD_NAME, name);
             run.SetText(IDC_MOD_DIRECTORY, directory);
@@ -189,7 +190,7 @@ protected:
         });
         person.ExpectMessage("Directory " + directory + " does not exist. Create?", IDYES);
         dlg.OnCreateMod();
-        EXPECT_EQ(directory, ReadValue("Project 2", "SourceDir"));
+        EXPECT_EQ(directory, ReadValue(key, "SourceDir"));
         return directory;
     }
 
@@ -452,14 +453,79 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
     EXPECT_EQ(ModuleCompiles() + 8 + 3, static_cast<int>(Log().size()));
 }
 
-// The game's default folder, whose name has blanks, and a folder below the
-// root of the drive, each with the mod where a modder would keep it.
+// The game's default folder, whose name has blanks, with the mod in a folder
+// that shares no parent with the source (so it cannot borrow the source's
+// ui folder); and a folder below the root of the drive with the mod in it.
 INSTANTIATE_TEST_SUITE_P(Installations, BuildTemplatesInstalled,
-                         ::testing::Values(Installation{"C:\\Program Files\\Quake III Arena", "C:\\TwMods"},
+                         ::testing::Values(Installation{"C:\\Program Files\\Quake III Arena", "C:\\mods"},
                                            Installation{"C:\\Games\\Quake3", ""}),
                          [](const ::testing::TestParamInfo<Installation>& info) {
                              return std::string(info.index == 0 ? "DefaultFolder" : "BelowTheRoot");
                          });
+
+// The game in its default folder, with the published source's menudef.h in
+// the ui folder beside the source, and the mods in C:\\mods, where
+// "../../ui/menudef.h" of a mod's bots names C:\\mods\\ui.
+class BuildTemplatesApart : public BuildTemplates {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        Install("C:\\Program Files\\Quake III Arena", "C:\\mods");
+    }
+
+    // The four modules of a mod built into the game's folder, lower case.
+    std::vector<std::string> Built(const std::string& name) const {
+        std::vector<std::string> modules;
+        FindModules(game + "\\" + name, modules);
+        std::sort(modules.begin(), modules.end());
+        return modules;
+    }
+    std::vector<std::string> AllFour(const std::string& name) const {
+        std::vector<std::string> modules;
+        for (const char* module : {"cgame", "game", "qagame", "ui"})
+            modules.push_back(fw::MakeLower(game + "\\" + name + "\\vm\\" + module + ".qvm"));
+        return modules;
+    }
+};
+
+// New Mod makes the mod self-contained: menudef.h goes into its own ui
+// folder, and a mod made from that mod takes it from there, even once the
+// source's copy is gone.
+TEST_F(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
+    const std::string menudef = game + "\\ui\\menudef.h";
+    const std::string mod = NewMod("mymod");
+    EXPECT_EQ(ReadBytes(menudef), ReadBytes(mod + "\\ui\\menudef.h"));
+    ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
+    EXPECT_EQ(AllFour("mymod"), Built("mymod"));
+
+    WriteBytes(mod + "\\ui\\menudef.h", "#define ITEM_TYPE_TEXT 1\n");
+    ASSERT_TRUE(DeleteFileA(menudef.c_str()));
+    const std::string second = NewMod("second", 2);
+    EXPECT_EQ("#define ITEM_TYPE_TEXT 1\n", ReadBytes(second + "\\ui\\menudef.h"));
+    ASSERT_EQ(0, CompileQvm(second, 3)) << console;
+    EXPECT_EQ(AllFour("second"), Built("second"));
+}
+
+// A source without menudef.h still makes a mod, with no message. Its bots
+// need the header all the same, and lcc stops at the include it cannot
+// find: the build fails there, naming it.
+TEST_F(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt) {
+    ASSERT_TRUE(DeleteFileA((game + "\\ui\\menudef.h").c_str()));
+    const std::string mod = NewMod("mymod");
+    EXPECT_TRUE(Exists(mod + "\\ui\\ui_shared.h"));
+    EXPECT_FALSE(Exists(mod + "\\ui\\menudef.h"));
+    ClearLog();
+    EXPECT_NE(0, CompileQvm(mod, 2));
+    const std::vector<Invocation> calls = Log();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("../ai_dmnet.c", calls.back().Input());
+    EXPECT_NE(std::string::npos, console.find("Could not find include file \"../../ui/menudef.h\""))
+        << console;
+    EXPECT_NE(std::string::npos, console.find("BUILD FAILED")) << console;
+    EXPECT_EQ((std::vector<std::string>{fw::MakeLower(game + "\\mymod\\vm\\cgame.qvm"),
+                                        fw::MakeLower(game + "\\mymod\\vm\\ui.qvm")}),
+              Built("mymod"));
+}
 
 // The installed source has no batches of its own: the build makes them from
 // its templates and puts the modules into the source's vm directory.

@@ -90,6 +90,25 @@ protected:
         return "File " + to + "\\" + relative + " already exists. Replace?";
     }
 
+    // A target as New Mod makes it before the copy.
+    static void MakeTarget(const std::string& dir) {
+        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
+            CreateDirectoryA((dir + sub).c_str(), nullptr);
+    }
+
+    // The game source as published, with menudef.h (when given) in the ui
+    // folder beside it; the source of the program's settings.
+    void InstallSource(const char* menudef) {
+        const std::string install = tmp / "install";
+        for (const std::string& d : {install, install + "\\source", install + "\\ui"})
+            CreateDirectoryA(d.c_str(), nullptr);
+        dlg.m_strSourceDir = install + "\\source";
+        if (menudef)
+            WriteBytes(install + "\\ui\\menudef.h", menudef);
+        else
+            DeleteFileA((install + "\\ui\\menudef.h").c_str());
+    }
+
     TempDir tmp;
     std::string from;
     std::string to;
@@ -143,8 +162,7 @@ TEST_F(SourceCopy, YesToAllLastsToTheEndOfItsDirectoryOnly) {
 TEST_F(SourceCopy, NoOrEscapeEndsTheCopyAndKeepsTheExistingFile) {
     for (bool escape : {false, true}) {
         TempDir target;
-        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
-            CreateDirectoryA((target.path() + sub).c_str(), nullptr);
+        MakeTarget(target.path());
         WriteBytes(target / "game\\g_main.c", "older");
         ScriptedInteraction person;
         person.ExpectModal(IDD_REPLACE_FILE, [escape](ModalRun& run) {
@@ -198,8 +216,7 @@ TEST_F(SourceCopy, AMissingSubprojectDirectoryStopsTheCopyThere) {
 TEST_F(SourceCopy, TheBaseGamesMenusGoAlongWhenTheProjectHasThem) {
     {
         TempDir target;
-        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
-            CreateDirectoryA((target.path() + sub).c_str(), nullptr);
+        MakeTarget(target.path());
         tarnwick_test::RemoveTree(from + "\\q3_ui");
         ScriptedInteraction person;
         EXPECT_TRUE(dlg.CopySourceTree(from, target.path()));
@@ -217,6 +234,85 @@ TEST_F(SourceCopy, TheBaseGamesMenusGoAlongWhenTheProjectHasThem) {
     EXPECT_FALSE(dlg.CopySourceTree(from, to));
     EXPECT_EQ((std::vector<std::string>{Prompt("q3_ui\\ui_menu.c")}), prompts);
     EXPECT_EQ("older", ReadBytes(to + "\\q3_ui\\ui_menu.c"));
+}
+
+// menudef.h, which the bots and Team Arena's menus include from a ui folder
+// beside the source folder, goes into the mod's own ui folder: the project's
+// own when it keeps one, else the one beside the game source. Neither is no
+// fault: nothing is copied and nothing said.
+TEST_F(SourceCopy, MenudefComesFromTheProjectOrFromBesideTheSource) {
+    struct Case {
+        const char* project;
+        const char* beside;
+        const char* copied;
+    } cases[] = {
+        {"the project's", "beside the source", "the project's"},
+        {nullptr, "beside the source", "beside the source"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.project)
+            WriteBytes(from + "\\ui\\menudef.h", c.project);
+        else
+            DeleteFileA((from + "\\ui\\menudef.h").c_str());
+        InstallSource(c.beside);
+        TempDir target;
+        MakeTarget(target.path());
+        ScriptedInteraction person;
+        EXPECT_TRUE(dlg.CopySourceTree(from, target.path()));
+        if (c.copied)
+            EXPECT_EQ(c.copied, ReadBytes(target / "ui\\menudef.h"));
+        else
+            EXPECT_FALSE(fw::FileFind::Exists(target / "ui\\menudef.h"));
+        EXPECT_TRUE(fw::FileFind::Exists(target / "q3_ui\\ui_menu.c"));
+    }
+}
+
+// An existing menudef.h in the mod asks like any other file: Yes replaces
+// it, No ends the copy there.
+TEST_F(SourceCopy, AnExistingMenudefAsksLikeAnyOtherFile) {
+    InstallSource("beside the source");
+    for (int button : {IDC_REPLACE_YES, IDC_REPLACE_NO}) {
+        const bool yes = button == IDC_REPLACE_YES;
+        TempDir target;
+        MakeTarget(target.path());
+        WriteBytes(target / "ui\\menudef.h", "older");
+        prompts.clear();
+        ScriptedInteraction person;
+        person.ExpectModal(IDD_REPLACE_FILE, Answer(button));
+        if (!yes) person.ExpectMessage("Mod creating failed");
+        EXPECT_EQ(yes, dlg.CopySourceTree(from, target.path()));
+        EXPECT_EQ(std::vector<std::string>{"File " + target / "ui\\menudef.h" + " already exists. Replace?"},
+                  prompts);
+        EXPECT_EQ(yes ? "beside the source" : "older", ReadBytes(target / "ui\\menudef.h"));
+        EXPECT_EQ(yes, fw::FileFind::Exists(target / "q3_ui"));
+    }
+}
+
+// Nothing is taken from a path built from an empty source directory, nor
+// from above a drive root, even with the working folder at the root of C:;
+// a source just below the root has its ui folder at the root.
+TEST_F(SourceCopy, NothingComesFromAboveAnEmptyOrRootSourceDirectory) {
+    ASSERT_FALSE(fw::FileFind::Exists("C:\\ui"));
+    ASSERT_TRUE(CreateDirectoryA("C:\\ui", nullptr));
+    WriteBytes("C:\\ui\\menudef.h", "at the root");
+    char working[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, working);
+    SetCurrentDirectoryA("C:\\");
+    struct Case {
+        const char* sourceDir;
+        bool copied;
+    } cases[] = {{"", false}, {"C:", false}, {"C:\\", false}, {"C:\\TwSource", true}};
+    for (const Case& c : cases) {
+        dlg.m_strSourceDir = c.sourceDir;
+        TempDir target;
+        MakeTarget(target.path());
+        ScriptedInteraction person;
+        EXPECT_TRUE(dlg.CopySourceTree(from, target.path()));
+        EXPECT_EQ(c.copied, fw::FileFind::Exists(target / "ui\\menudef.h")) << c.sourceDir;
+    }
+    SetCurrentDirectoryA(working);
+    tarnwick_test::RemoveTree("C:\\ui");
 }
 
 }  // namespace
