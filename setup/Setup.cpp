@@ -40,6 +40,11 @@ std::string WorkingFolder() {
     return folder;
 }
 
+std::string WithoutTrailingBackslash(std::string directory) {
+    while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.pop_back();
+    return directory;
+}
+
 }  // namespace
 
 std::string SourceDirFromUninstallString(const std::string& uninstall) {
@@ -77,8 +82,10 @@ void CTarnwickDlg::RunSetup() {
     }
 
     page1.DoModal();
-    m_strSourceDir = page1.m_strSource;
-    m_strGameDir = page1.m_strGame;
+    // Every path is built as "<directory>\<name>": a directory typed or
+    // registered with a trailing backslash would double it.
+    m_strSourceDir = WithoutTrailingBackslash(page1.m_strSource);
+    m_strGameDir = WithoutTrailingBackslash(page1.m_strGame);
 
     page2.m_strVcVarsPath = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
     page2.m_strSource = m_strSourceDir;

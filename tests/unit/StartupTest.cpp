@@ -138,6 +138,22 @@ TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
 }
 
+// Every path is the directory, a backslash and a name: directories typed
+// with a trailing backslash are stored without it, so that no launcher or
+// output line gets a doubled one.
+TEST_F(Startup, DirectoriesTypedWithATrailingBackslashAreStoredWithout) {
+    Forget();
+    ExpectWizard({kNoGame, kNoSource}, "C:\\Quake3\\source", [](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, "C:\\Quake3\\");
+        run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source\\\\");
+        run.Click(IDOK);
+    });
+    dlg.OnStartup(0, 0);
+    EXPECT_EQ("C:\\Quake3", ReadValue("", "GameDir"));
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("", "SourceDir"));
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("Project 1", "SourceDir"));
+}
+
 TEST_F(Startup, EntriesWithoutTheirValuesGiveTheDefaultDirectories) {
     Forget();
     WriteEntry(kGameKey, nullptr, nullptr);
