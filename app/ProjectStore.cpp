@@ -165,7 +165,8 @@ void CTarnwickDlg::RecordGameSource() {
     // The game source is project 1, the root of every mod. Without any
     // project key it is recorded (again), from the stored source directory;
     // an empty directory names no source yet.
-    if (m_strSourceDir.empty() || !ProjectKeyNumbers().empty()) return;
+    // A listed project proves a key without reading them all again.
+    if (m_strSourceDir.empty() || m_ProjectList.GetCount() > 0 || !ProjectKeyNumbers().empty()) return;
     AddProject(m_strSourceDir, "Quake III Original Source", 0);
 }
 

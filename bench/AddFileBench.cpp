@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
     }
     Files after;
     const Files before = MakeMod(mod, game, added, after);
+    // Add File takes only a file that is there.
+    tarnwick_test::WriteBytes(mod + "\\game\\" + added + ".c", "int benchfile;\n");
     uint64_t listBytes = 0;
     for (const auto& f : before.all) listBytes += f.second.size();
 

@@ -14,14 +14,14 @@ int ListBox::AddString(const std::string& text) {
     return index;
 }
 
-int ListBox::LineWidth(const std::string& text) const {
-    HDC dc = GetDC(m_hWnd);
-    if (!dc) return 0;
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+int ListBox::LineWidth(const std::string& text) {
+    if (!m_hMeasuring) {
+        m_hMeasuring = CreateCompatibleDC(nullptr);
+        if (!m_hMeasuring) return 0;
+        SelectObject(m_hMeasuring, reinterpret_cast<HGDIOBJ>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+    }
     SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(m_hWnd, dc);
+    GetTextExtentPoint32A(m_hMeasuring, text.c_str(), static_cast<int>(text.size()), &size);
     // A line is drawn a few pixels in from each side.
     return size.cx + 2 * GetSystemMetrics(SM_CXEDGE) + 2;
 }

@@ -9,7 +9,13 @@ namespace fw {
 
 class ListBox {
 public:
+    ListBox() = default;
+    ~ListBox() { ForgetMeasuring(); }
+    ListBox(const ListBox&) = delete;
+    ListBox& operator=(const ListBox&) = delete;
+
     void Attach(HWND hwnd) {
+        ForgetMeasuring();
         m_hWnd = hwnd;
         m_nExtent = 0;
     }
@@ -30,11 +36,18 @@ public:
 
 private:
     // The width of `text` in the list's font, with the margins of a line.
-    int LineWidth(const std::string& text) const;
+    int LineWidth(const std::string& text);
     void SetExtent(int width);
+    void ForgetMeasuring() {
+        if (m_hMeasuring) DeleteDC(m_hMeasuring);
+        m_hMeasuring = nullptr;
+    }
 
     HWND m_hWnd = nullptr;
     int m_nExtent = 0;  // pixels the widest line needs
+    // A device context with the list's font, made once: a long list is
+    // measured line by line as it fills.
+    HDC m_hMeasuring = nullptr;
 };
 
 }  // namespace fw
