@@ -86,6 +86,21 @@ protected:
         EXPECT_NE(0, SendMessageTimeoutA(app.main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result));
     }
 
+    // Yes to the question whether c:\\quake3\\mymod is to be made; then the
+    // command runs to its end without a report.
+    void ConfirmCreation() {
+        const driver::MessageBoxSeen question = app.WaitForMessageBox();
+        ASSERT_NE(nullptr, question.hwnd);
+        EXPECT_EQ(std::string("Directory ") + kMod + " does not exist. Create?", question.text);
+        ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDYES));
+        ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDNO));
+        driver::Click(question.hwnd, IDYES);
+        ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
+        WaitForCommandEnd();
+        const driver::MessageBoxSeen report = app.WaitForMessageBox(500);
+        EXPECT_EQ(nullptr, report.hwnd) << report.text;
+    }
+
     TarnwickProcess app;
     HWND list = nullptr;
     std::vector<std::pair<std::string, std::string>> files;
@@ -95,17 +110,7 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     CreateThrough("C:/Quake3/MyMod", "My Mod");
 
-    const driver::MessageBoxSeen question = app.WaitForMessageBox();
-    ASSERT_NE(nullptr, question.hwnd);
-    EXPECT_EQ(std::string("Directory ") + kMod + " does not exist. Create?", question.text);
-    ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDYES));
-    ASSERT_NE(nullptr, GetDlgItem(question.hwnd, IDNO));
-    driver::Click(question.hwnd, IDYES);
-    ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
-    WaitForCommandEnd();
-    // Nothing went wrong on the way: no report is open.
-    const driver::MessageBoxSeen report = app.WaitForMessageBox(500);
-    EXPECT_EQ(nullptr, report.hwnd) << report.text;
+    ConfirmCreation();
 
     const std::string mod = kMod;
     for (const char* sub : {"\\game", "\\cgame", "\\ui"})
@@ -194,22 +199,12 @@ TEST_F(NewMod, RefusesWithoutASelectionOrIntoTheSourceItself) {
     EXPECT_TRUE(app.Running());
 }
 
-}  // namespace
-
-namespace {
-
 // Typed with a trailing backslash, the directory makes the same mod: the
 // record, the launcher and the stamp all name "mymod", never "".
 TEST_F(NewMod, ATrailingBackslashMakesTheSameModEndToEnd) {
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     CreateThrough("C:\\Quake3\\MyMod\\", "My Mod");
-    const driver::MessageBoxSeen question = app.WaitForMessageBox();
-    ASSERT_NE(nullptr, question.hwnd);
-    EXPECT_EQ(std::string("Directory ") + kMod + " does not exist. Create?", question.text);
-    driver::Click(question.hwnd, IDYES);
-    ASSERT_TRUE(driver::WaitUntilGone(question.hwnd));
-    WaitForCommandEnd();
-    EXPECT_EQ(nullptr, app.WaitForMessageBox(500).hwnd);
+    ConfirmCreation();
 
     EXPECT_EQ(kMod,
               driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "SourceDir"));
