@@ -320,9 +320,10 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     const std::string vm = kGame + "\\journeymod\\vm\\";
     Select(1);
     driver::Click(app.main(), IDC_COMPILE_QVM);
-    // Guards against a build that never ends; never a speed goal.
+    // Guards against a build that never ends, well inside the test's own
+    // time limit so that a failed build shows as a failure; never a speed goal.
     for (int i = 0;
-         i < 3000 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm")); ++i)
+         i < 1200 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm")); ++i)
         driver::Sleep(100);
     EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
     const std::string added[] = {"", "", "g_journey"};
