@@ -9,7 +9,9 @@
 #include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
+#include "support/Processes.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
@@ -29,13 +31,6 @@ std::string Read(const std::string& path) {
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
 
-std::string Here() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir = path;
-    return dir.substr(0, dir.find_last_of('\\'));
-}
-
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,7 +45,10 @@ protected:
         WriteBytes(kMod + "\\game\\newfile.c", "int newfile;\n");
         // What New Mod leaves in the game directory, and the game itself.
         WriteBytes(kGame + "\\mymod.bat", "quake3 +set fs_game mymod");
-        CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE);
+        std::string why;
+        ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\quake3.exe",
+                                                kGame + "\\quake3.exe", why))
+            << why;
 
         driver::SeedRegistry(kGame, kGame + "\\source");
         fw::RegKey project;
@@ -62,7 +60,7 @@ protected:
                            reinterpret_cast<const BYTE*>(value.second.c_str()),
                            static_cast<DWORD>(value.second.size()));
 
-        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.Start()) << app.why();
         list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
         ASSERT_EQ(2, SendMessageW(list, LB_GETCOUNT, 0, 0));
     }
@@ -119,6 +117,9 @@ TEST_F(Commands, PlayModStartsTheGameWithTheMod) {
         driver::Sleep(100);
         log = Read(kGame + "\\quake3.log");
     }
+    // The launcher's console and the game have ended: the log is whole.
+    EXPECT_TRUE(app.WaitForItsPrograms(30000));
+    log = Read(kGame + "\\quake3.log");
     EXPECT_EQ("+set fs_game mymod\n" + kGame + "\n", log);
     EXPECT_TRUE(app.Running());
 }

@@ -13,6 +13,7 @@
 #include "driver/WindowDriver.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ const int kPerAdder = 50;
 const char kRoot[] = "Software\\Pellory";
 const char kSync[] = "TarnwickConcurrentAdd";
 
-std::string Here() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir = path;
-    return dir.substr(0, dir.find_last_of('\\'));
-}
-
 // ProjectAdder.exe, which lies beside this driver, with what it prints
 // going into a file.
 class Adder {
@@ -36,10 +30,10 @@ public:
     Adder(const std::string& tag, const std::string& output) : m_tag(tag), m_output(output) {}
     ~Adder() {
         if (m_pi.hProcess) {
-            if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_pi.hProcess, 99);
             CloseHandle(m_pi.hProcess);
             CloseHandle(m_pi.hThread);
         }
+        // m_group ends the adder if it still runs.
     }
     Adder(const Adder&) = delete;
     Adder& operator=(const Adder&) = delete;
@@ -49,7 +43,7 @@ public:
         HANDLE out = CreateFileA(m_output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE) return false;
-        const std::string exe = Here() + "\\ProjectAdder.exe";
+        const std::string exe = tarnwick_test::ProgramDirectory() + "\\ProjectAdder.exe";
         std::string commandLine =
             "\"" + exe + "\" \"" + kRoot + "\" " + m_tag + " " + std::to_string(kPerAdder) + " " + kSync;
         STARTUPINFOA si{};
@@ -58,11 +52,11 @@ public:
         si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         si.hStdOutput = out;
         si.hStdError = out;
-        const BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                            nullptr, &si, &m_pi);
+        const bool started = m_group.Start(exe, commandLine, "", si, true, 0, m_pi, m_why);
         CloseHandle(out);
-        return started != FALSE;
+        return started;
     }
+    const std::string& why() const { return m_why; }
 
     DWORD Wait() {
         DWORD code = 99;
@@ -77,7 +71,9 @@ public:
 private:
     std::string m_tag;
     std::string m_output;
+    tarnwick_test::ProcessGroup m_group;
     PROCESS_INFORMATION m_pi{};
+    std::string m_why;
 };
 
 struct Record {
@@ -93,7 +89,7 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (std::string(kSync) + ".go").c_str());
     ASSERT_TRUE(ready && go);
     Adder adders[] = {{"A", dir / "a.txt"}, {"B", dir / "b.txt"}};
-    for (Adder& adder : adders) ASSERT_TRUE(adder.Start()) << adder.tag();
+    for (Adder& adder : adders) ASSERT_TRUE(adder.Start()) << adder.tag() << ": " << adder.why();
     for (int i = 0; i < 2; ++i) ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 30000));
     SetEvent(go);
 
@@ -153,7 +149,7 @@ TEST(ConcurrentAdd, TwoProgramsAddingAtOnceGiveEveryProjectItsOwnKey) {
     // A restarted Tarnwick lists project 1 and all that both added.
     {
         TarnwickProcess app;
-        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.Start()) << app.why();
         HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
         EXPECT_EQ(nullptr, app.WaitForMessageBox(500).hwnd);
         ASSERT_EQ(2 * kPerAdder + 1, driver::ListCount(list));

@@ -7,6 +7,7 @@
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
+#include "support/Processes.h"
 #include "support/SetupTexts.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
@@ -84,7 +85,7 @@ TEST(FirstRun, SetupRunsOverTheMainDialogAndRecordsProjectOne) {
     driver::ForgetRegistry();
     DeleteFileA("C:\\Autoexec.bat");
     TarnwickProcess app;
-    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(app.Start()) << app.why();
     WalkSetup(app);
     Close(app);
 }
@@ -103,7 +104,7 @@ TEST(FirstRun, EmptyStoredDirectoriesRunSetupAgainAtTheNextStart) {
             RegSetValueExA(root.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0);
     }
     TarnwickProcess app;
-    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(app.Start()) << app.why();
     WalkSetup(app);
     Close(app);
 }
@@ -118,8 +119,10 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
         tarnwick_test::RemoveTree(d);
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
     }
-    ASSERT_TRUE(CopyFileA((tarnwick_test::ProgramDirectory() + "\\Tarnwick.exe").c_str(),
-                          (program + "\\Tarnwick.exe").c_str(), FALSE));
+    std::string why;
+    ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\Tarnwick.exe",
+                                            program + "\\Tarnwick.exe", why))
+        << why;
     for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
         WriteBytes(program + "\\" + name, std::string("beside the program: ") + name);
     for (const char* name : {"ui.dat", "game.dat"})
@@ -128,7 +131,7 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     DeleteFileA("C:\\Autoexec.bat");
 
     TarnwickProcess app;
-    ASSERT_TRUE(app.Start(working, program + "\\Tarnwick.exe"));
+    ASSERT_TRUE(app.Start(working, program + "\\Tarnwick.exe")) << app.why();
     for (const char* warning : {kNoGame, kNoSource}) Acknowledge(app, warning);
     HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
     ASSERT_NE(nullptr, page1);

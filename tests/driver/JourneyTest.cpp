@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +18,9 @@
 #include "res/resource.h"
 #include "support/Registry.h"
 #include "support/MiniSource.h"
+#include "support/Processes.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
@@ -29,6 +29,8 @@ using tarnwick_test::Module;
 using tarnwick_test::SourceDirectoryOf;
 
 using driver::TarnwickProcess;
+using tarnwick_test::PlaceProgram;
+using tarnwick_test::ProgramDirectory;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
 
@@ -77,33 +79,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Here() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir = path;
-    return dir.substr(0, dir.find_last_of('\\'));
-}
-
 void SetText(HKEY root, const char* path, const char* name, const std::string& value) {
     fw::RegKey key;
     ASSERT_EQ(ERROR_SUCCESS, key.Create(root, path, KEY_ALL_ACCESS | KEY_WOW64_32KEY));
     RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
-}
-
-// The command interpreters that a Tarnwick process started for its batches;
-// not the desktop process that Wine may start on its behalf.
-std::vector<DWORD> BatchesOf(DWORD parent) {
-    std::vector<DWORD> batches;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return batches;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, L"cmd.exe") == 0)
-            batches.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return batches;
 }
 
 // The published source in miniature: every file that the build templates'
@@ -116,10 +96,10 @@ void WriteSource() {
     tarnwick_test::WriteMiniSource(kSource, kGLocal, kBgPublic);
     const std::string bin = kMods + "\\bin_nt";
     ASSERT_TRUE(CreateDirectoryA(bin.c_str(), nullptr));
+    std::string why;
     for (const char* tool : {"lcc.exe", "q3asm.exe"})
-        ASSERT_TRUE(CopyFileA((Here() + "\\standins\\" + tool).c_str(), (bin + "\\" + tool).c_str(), FALSE))
-            << tool;
-    ASSERT_TRUE(CopyFileA((Here() + "\\quake3.exe").c_str(), (kGame + "\\quake3.exe").c_str(), FALSE));
+        ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\" + tool, bin + "\\" + tool, why)) << why;
+    ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\quake3.exe", kGame + "\\quake3.exe", why)) << why;
     CreateDirectoryA((kGame + "\\VC98").c_str(), nullptr);
     CreateDirectoryA((kGame + "\\VC98\\bin").c_str(), nullptr);
     WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=" + kGame + "\\VC98\r\n");
@@ -172,16 +152,7 @@ protected:
 
     // Ends the batches this run of Tarnwick started that still wait at their
     // closing pause for a key of their console.
-    void EndBatches() {
-        if (!app.pid()) return;
-        for (DWORD id : BatchesOf(app.pid())) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-            if (!process) continue;
-            TerminateProcess(process, 0);
-            WaitForSingleObject(process, 10000);
-            CloseHandle(process);
-        }
-    }
+    void EndBatches() { app.EndItsPrograms(); }
 
     // Answers the next message box with OK after checking its text.
     void Acknowledge(const std::string& text) {
@@ -240,7 +211,7 @@ protected:
 TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // Started from a shortcut whose working folder is the game's: the
     // templates come from beside Tarnwick.exe all the same.
-    ASSERT_TRUE(app.Start(kGame));
+    ASSERT_TRUE(app.Start(kGame)) << app.why();
 
     // First run: setup found the game and its source where their installers
     // registered them, and no warning comes before its first page.
@@ -278,7 +249,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
               Read("C:\\Autoexec.bat"));
     for (const char* name :
          {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat", "compile.bat"})
-        EXPECT_EQ(Read(Here() + "\\" + name), Read(kSource + "\\" + name)) << name;
+        EXPECT_EQ(Read(ProgramDirectory() + "\\" + name), Read(kSource + "\\" + name)) << name;
 
     // New Mod with the stamp, from the source.
     NewMod(0, "Journey Mod", "C:/Games/TwMods/JourneyMod", kFirst);
@@ -342,6 +313,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
         driver::Sleep(100);
         log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
     }
+    // The launcher's console and the game have ended: the log is whole.
+    EXPECT_TRUE(app.WaitForItsPrograms(30000));
+    log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
     EXPECT_EQ("+set fs_game journeymod\n" + kGame + "\n", log);
 
     // A second mod made from the first, after the modder has changed the
@@ -389,7 +363,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     ASSERT_TRUE(app.WaitForExit(10000));
     const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
     TarnwickProcess again;
-    ASSERT_TRUE(again.Start(kGame));
+    ASSERT_TRUE(again.Start(kGame)) << again.why();
     const driver::MessageBoxSeen page = again.WaitForMessageBox(1500);
     EXPECT_EQ(nullptr, page.hwnd) << page.caption << ": " << page.text;
     EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines(again));

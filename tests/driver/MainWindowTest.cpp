@@ -19,7 +19,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         driver::SeedRegistry("C:\\Quake3", "C:\\Quake3\\source");
-        ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window";
+        ASSERT_TRUE(app.Start()) << app.why();
     }
     void TearDown() override { driver::ForgetRegistry(); }
     TarnwickProcess app;
@@ -188,7 +188,7 @@ TEST_F(MainWindow, ExitAndEscapeEndTheProgramWithNothingWritten) {
         TarnwickProcess fresh;
         TarnwickProcess& p = way.end == ways[0].end ? app : fresh;
         if (&p == &fresh) {
-            ASSERT_TRUE(fresh.Start());
+            ASSERT_TRUE(fresh.Start()) << fresh.why();
         }
         const std::string registry = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
         const std::string drive = driver::DumpDirectory("C:");
@@ -217,7 +217,7 @@ protected:
             RegSetValueExA(project.Get(), value.first, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(value.second.c_str()),
                            static_cast<DWORD>(value.second.size()));
-        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.Start()) << app.why();
         SetWindowPos(app.main(), nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     }

@@ -58,7 +58,7 @@ protected:
         WriteBytes(std::string(kSource) + "\\game\\bg_public.h", kBgPublic);
 
         driver::SeedRegistry(kGame, kSource);
-        ASSERT_TRUE(app.Start()) << "Tarnwick.exe did not show its main window";
+        ASSERT_TRUE(app.Start()) << app.why();
         list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
         ASSERT_EQ(1, driver::ListCount(list));
     }

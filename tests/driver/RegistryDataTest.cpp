@@ -175,7 +175,7 @@ protected:
     void Start() {
         Close();
         app = std::make_unique<TarnwickProcess>();
-        ASSERT_TRUE(app->Start()) << "Tarnwick.exe did not show its main window";
+        ASSERT_TRUE(app->Start()) << app->why();
         list = GetDlgItem(app->main(), IDC_PROJECT_LIST);
         WaitForCommandEnd();
         const driver::MessageBoxSeen box = app->WaitForMessageBox(500);

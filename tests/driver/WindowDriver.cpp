@@ -156,23 +156,42 @@ TarnwickProcess::~TarnwickProcess() {
     }
     if (m_pi.hProcess) CloseHandle(m_pi.hProcess);
     if (m_pi.hThread) CloseHandle(m_pi.hThread);
+    // m_group ends what the program left running.
 }
 
 bool TarnwickProcess::Start(const std::string& directory, const std::string& exe) {
     const std::string program = exe.empty() ? DriverDirectory() + "\\Tarnwick.exe" : exe;
-    std::string commandLine = "\"" + program + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &si, &m_pi))
-        return false;
+    if (!m_group.Start(program, "\"" + program + "\"", directory, si, false, 0, m_pi, m_why)) return false;
     WaitForInputIdle(m_pi.hProcess, 10000);
-    m_main = WaitForWindow("Quake3 Tarnwick");
-    return m_main != nullptr;
+    // A first start in a new prefix can take a while on a busy machine.
+    const DWORD timeoutMs = 60000;
+    m_main = WaitForWindow("Quake3 Tarnwick", "#32770", timeoutMs);
+    if (m_main) return true;
+    DWORD code = 0;
+    if (!Running() && GetExitCodeProcess(m_pi.hProcess, &code))
+        m_why = program + " ended (exit code " + std::to_string(code) + ") before it showed its main window";
+    else
+        m_why = program + " showed no main window within " + std::to_string(timeoutMs / 1000) + " s";
+    return false;
 }
 
 bool TarnwickProcess::Running() const {
     return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool TarnwickProcess::WaitForItsPrograms(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (m_group.Running() > (Running() ? 1u : 0u)) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+void TarnwickProcess::EndItsPrograms() {
+    m_group.EndAllBut(m_pi.dwProcessId);
 }
 
 bool TarnwickProcess::WaitForExit(DWORD timeoutMs, DWORD* code) {

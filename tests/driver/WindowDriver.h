@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Processes.h"
+
 namespace driver {
 
 struct MessageBoxSeen {
@@ -28,9 +30,18 @@ public:
 
     // Starts Tarnwick.exe in the working folder `directory` (empty: the
     // driver's own), and waits for its main window. The program is `exe`,
-    // or else the Tarnwick.exe that lies beside this driver.
+    // or else the Tarnwick.exe that lies beside this driver. False, with
+    // why() saying what happened, when Windows refused the start, the
+    // program ended first, or no main window came.
     bool Start(const std::string& directory = "", const std::string& exe = "");
+    const std::string& why() const { return m_why; }
     bool Running() const;
+    // What the program started through the shell (a build in its console,
+    // the game through its launcher), and what those started in turn:
+    // waits until all of it has ended, or ends it. Whatever is left when
+    // this object goes is ended too.
+    bool WaitForItsPrograms(DWORD timeoutMs);
+    void EndItsPrograms();
     // Waits for the process to end; its exit code goes to `code`.
     bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
 
@@ -62,8 +73,10 @@ public:
     DWORD pid() const { return m_pi.dwProcessId; }
 
 private:
+    tarnwick_test::ProcessGroup m_group;
     PROCESS_INFORMATION m_pi{};
     HWND m_main = nullptr;
+    std::string m_why;
 };
 
 std::string Text(HWND window);

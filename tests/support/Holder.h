@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/Processes.h"
+
 namespace tarnwick_test {
 
 class HeldFile {
@@ -17,7 +19,7 @@ public:
     bool held() const { return m_held; }
 
 private:
-    PROCESS_INFORMATION m_pi{};
+    ProcessGroup m_group;
     std::string m_marker;
     bool m_held = false;
 };

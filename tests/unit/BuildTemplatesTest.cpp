@@ -17,13 +17,17 @@
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/MiniSource.h"
+#include "support/Processes.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
 using tarnwick_test::kModules;
 using tarnwick_test::ModalRun;
 using tarnwick_test::Module;
+using tarnwick_test::PlaceProgram;
+using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::SourceDirectoryOf;
@@ -32,19 +36,16 @@ using tarnwick_test::WriteMiniSource;
 
 const char kFailMarker[] = "#error STANDIN_FAIL\n";
 
+// How long one build may take before the test gives up on it: a build here
+// takes seconds, and a test runs at most three within ctest's limit of 240 s.
+const DWORD kBatchLimitMs = 60000;
+
 // The number of C files that the modules compile, without added ones.
 int ModuleCompiles() {
     int n = 0;
     for (const Module& module : kModules)
         for (const std::string& object : module.objects) n += object[0] != '.';
     return n;
-}
-
-std::string ProgramDirectory() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory = path;
-    return directory.substr(0, directory.rfind('\\'));
 }
 
 bool Exists(const std::string& path) {
@@ -104,11 +105,9 @@ class BuildTemplates : public tarnwick_test::MainDialogTest {
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        // A new name for each test: Wine removes a deleted program's file
-        // only when its last process has let go of it, which can be after
-        // the next test has copied its own under the same name.
-        static int count = 0;
-        Install("C:\\TwGame" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count), "");
+        // A folder of the test's own, named after it.
+        Install(std::string("C:\\TwGame-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                "");
     }
 
     void Install(const std::string& gameDir, const std::string& modFolder) {
@@ -170,10 +169,11 @@ protected:
 
     static void InstallToolchain(const std::string& directory) {
         CreateDirectoryA(directory.c_str(), nullptr);
+        std::string why;
         for (const char* tool : {"lcc.exe", "q3asm.exe"})
-            ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\standins\\" + tool).c_str(),
-                                  (directory + "\\" + tool).c_str(), FALSE))
-                << tool;
+            ASSERT_TRUE(
+                PlaceProgram(ProgramDirectory() + "\\standins\\" + tool, directory + "\\" + tool, why))
+                << why;
     }
 
     // New Mod from project `from` into <mods>\<name>; the project directory
@@ -240,13 +240,13 @@ protected:
     }
 
     // Runs the batch in cmd.exe as a console program with no console input,
-    // as CI does; waits for it and returns its exit code. Its output is kept
-    // in `console`.
+    // as CI does; waits for it and every program it started, and returns its
+    // exit code. Its output is kept in `console`.
     int RunBatch(const std::string& batch, const std::string& directory) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE readEnd = nullptr, writeEnd = nullptr;
         if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-            ADD_FAILURE() << "no pipe: " << GetLastError();
+            ADD_FAILURE() << "no pipe: " << tarnwick_test::SystemReason(GetLastError());
             return -1;
         }
         SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -258,10 +258,11 @@ protected:
         startup.hStdInput = input;
         startup.hStdOutput = writeEnd;
         startup.hStdError = writeEnd;
-        std::string command = "cmd.exe /c \"" + batch + "\"";
+        tarnwick_test::ProcessGroup group;
         PROCESS_INFORMATION process = {};
-        const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                            nullptr, directory.c_str(), &startup, &process);
+        std::string why;
+        const bool started = group.Start("", "cmd.exe /c \"" + batch + "\"", directory, startup, true,
+                                         CREATE_NO_WINDOW, process, why);
         CloseHandle(input);
         CloseHandle(writeEnd);
         // The output ends when the batch and every program it ran have let
@@ -275,19 +276,20 @@ protected:
         if (!started) {
             reader.join();
             CloseHandle(readEnd);
-            ADD_FAILURE() << "cmd.exe did not start: " << GetLastError();
+            ADD_FAILURE() << why;
             return -1;
         }
-        // Guards against a batch that waits for a key; never a speed goal.
-        const DWORD waited = WaitForSingleObject(process.hProcess, 100000);
-        if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+        // Guards against a batch that waits for a key, well inside the
+        // test's own time limit; never a speed goal.
+        const bool ended = group.WaitAll(kBatchLimitMs);
+        if (!ended) group.EndAll();
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         reader.join();
         CloseHandle(readEnd);
-        EXPECT_EQ(WAIT_OBJECT_0, waited) << "the batch did not end\n" << console;
+        EXPECT_TRUE(ended) << "the batch did not end within " << kBatchLimitMs / 1000 << " s\n" << console;
         return static_cast<int>(code);
     }
 
@@ -328,9 +330,15 @@ protected:
 
 // Where the game is installed, and the folder that holds the mod.
 struct Installation {
+    const char* name;  // of the case, in the test's name
     const char* game;
     const char* mods;  // "": the game directory
 };
+
+// How ctest's list shows a case.
+void PrintTo(const Installation& installation, std::ostream* out) {
+    *out << installation.name;
+}
 
 class BuildTemplatesInstalled : public BuildTemplates, public ::testing::WithParamInterface<Installation> {
 protected:
@@ -456,12 +464,11 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
 // The game's default folder, whose name has blanks, with the mod in a folder
 // that shares no parent with the source (so it cannot borrow the source's
 // ui folder); and a folder below the root of the drive with the mod in it.
-INSTANTIATE_TEST_SUITE_P(Installations, BuildTemplatesInstalled,
-                         ::testing::Values(Installation{"C:\\Program Files\\Quake III Arena", "C:\\mods"},
-                                           Installation{"C:\\Games\\Quake3", ""}),
-                         [](const ::testing::TestParamInfo<Installation>& info) {
-                             return std::string(info.index == 0 ? "DefaultFolder" : "BelowTheRoot");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Installations, BuildTemplatesInstalled,
+    ::testing::Values(Installation{"DefaultFolder", "C:\\Program Files\\Quake III Arena", "C:\\mods"},
+                      Installation{"BelowTheRoot", "C:\\Games\\Quake3", ""}),
+    [](const ::testing::TestParamInfo<Installation>& info) { return std::string(info.param.name); });
 
 // The game in its default folder, with the published source's menudef.h in
 // the ui folder beside the source, and the mods in C:\\mods, where

@@ -1,0 +1,106 @@
+#include "support/Processes.h"
+
+#include "support/Templates.h"
+
+namespace tarnwick_test {
+
+ProcessGroup::ProcessGroup() : m_job(CreateJobObjectA(nullptr, nullptr)) {
+    // Should the test itself die, closing its last handle ends the group.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (m_job) SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+ProcessGroup::~ProcessGroup() {
+    EndAll();
+    if (m_job) CloseHandle(m_job);
+}
+
+bool ProcessGroup::Start(const std::string& program, std::string commandLine, const std::string& directory,
+                         STARTUPINFOA& startup, bool inheritHandles, DWORD flags,
+                         PROCESS_INFORMATION& process, std::string& why) {
+    if (!m_job) {
+        why = "no job object for the test's processes: " + SystemReason(GetLastError());
+        return false;
+    }
+    if (!CreateProcessA(program.empty() ? nullptr : program.c_str(), &commandLine[0], nullptr, nullptr,
+                        inheritHandles ? TRUE : FALSE, flags | CREATE_SUSPENDED, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        why = (program.empty() ? commandLine : program) + " did not start: " + SystemReason(GetLastError());
+        return false;
+    }
+    if (!AssignProcessToJobObject(m_job, process.hProcess)) {
+        why = "the test could not take charge of " + commandLine + ": " + SystemReason(GetLastError());
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        process = PROCESS_INFORMATION{};
+        return false;
+    }
+    if (!(flags & CREATE_SUSPENDED)) ResumeThread(process.hThread);
+    return true;
+}
+
+DWORD ProcessGroup::Running() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!m_job || !QueryInformationJobObject(m_job, JobObjectBasicAccountingInformation, &accounting,
+                                             sizeof accounting, nullptr))
+        return 0;
+    return accounting.ActiveProcesses;
+}
+
+bool ProcessGroup::WaitAll(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (Running() > 0) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+void ProcessGroup::EndAll() {
+    if (!m_job || Running() == 0) return;
+    TerminateJobObject(m_job, 99);
+    WaitAll(30000);
+}
+
+void ProcessGroup::EndAllBut(DWORD keep) {
+    for (DWORD id : Ids()) {
+        if (id == keep) continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process) continue;  // it has ended meanwhile
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+std::vector<DWORD> ProcessGroup::Ids() const {
+    // The list, then room for as many ids as a test could ever start.
+    std::vector<ULONG_PTR> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) / sizeof(ULONG_PTR) + 256);
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    list->NumberOfAssignedProcesses = 256;
+    std::vector<DWORD> ids;
+    if (m_job && QueryInformationJobObject(m_job, JobObjectBasicProcessIdList, list,
+                                           static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR)), nullptr)) {
+        const ULONG_PTR* id = list->ProcessIdList;
+        for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) ids.push_back(static_cast<DWORD>(id[i]));
+    }
+    return ids;
+}
+
+std::string SystemReason(DWORD code) {
+    const std::string text = SystemText(code);
+    return (text.empty() ? std::string("error") : text) + " (" + std::to_string(code) + ")";
+}
+
+bool PlaceProgram(const std::string& from, const std::string& to, std::string& why) {
+    DeleteFileA(to.c_str());
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr) || CopyFileA(from.c_str(), to.c_str(), FALSE))
+        return true;
+    why = "could not place " + from + " at " + to + ": " + SystemReason(GetLastError());
+    return false;
+}
+
+}  // namespace tarnwick_test

@@ -1,0 +1,59 @@
+// Programs that a test starts, owned by the test: each is started in a job
+// of the test's own, so that everything it starts in turn (the command
+// interpreter a batch runs in, the tools a build runs, the game a launcher
+// starts) belongs to the same job. Before the test ends it waits for all of
+// them, or ends them: nothing of one test is still running, holding a file
+// or writing a log when the next begins. Processes are told apart by the
+// job, never by name, since Wine gives a freed process id to the next one.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace tarnwick_test {
+
+class ProcessGroup {
+public:
+    ProcessGroup();
+    // Ends whatever of the group still runs, and waits for it to go.
+    ~ProcessGroup();
+    ProcessGroup(const ProcessGroup&) = delete;
+    ProcessGroup& operator=(const ProcessGroup&) = delete;
+
+    // CreateProcessA, with the new process in the group before it runs a
+    // single instruction. False when Windows refuses the start; `why` then
+    // names the program and the system's reason.
+    bool Start(const std::string& program, std::string commandLine, const std::string& directory,
+               STARTUPINFOA& startup, bool inheritHandles, DWORD flags, PROCESS_INFORMATION& process,
+               std::string& why);
+
+    // How many processes of the group run now.
+    DWORD Running() const;
+    // Waits until none runs; false when some still run after `timeoutMs`.
+    bool WaitAll(DWORD timeoutMs);
+    // Ends every process of the group and waits until they are gone.
+    void EndAll();
+    // Ends every process of the group but the one with id `keep`.
+    void EndAllBut(DWORD keep);
+
+private:
+    std::vector<DWORD> Ids() const;
+
+    HANDLE m_job;
+};
+
+// The system's sentence for an error code, with the code.
+std::string SystemReason(DWORD code);
+
+// Puts the program `from` (one the build made) at `to`. A test never writes
+// a program's file anew: the Wine server keeps what it learnt of an image
+// file by the file's identity, so a program copied over one that an earlier
+// process had run, or copied to where one was just removed, can be refused
+// at its start (CreateProcess error 1359) or fail later. A hard link is the
+// build's own file under another name, the same file every time; where the
+// link cannot be made (another file system) the file is copied.
+bool PlaceProgram(const std::string& from, const std::string& to, std::string& why);
+
+}  // namespace tarnwick_test
