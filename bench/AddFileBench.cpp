@@ -75,7 +75,7 @@ Files MakeMod(const std::string& mod, const std::string& gameDir, const std::str
             files->Put(mod + "\\" + s + ".dat", body);
             files->Put(mod + "\\build" + s + ".dat", list);
             files->Put(mod + "\\" + s + "\\" + s + ".q3asm",
-                       "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + "\"\r\n" + list);
+                       "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + ".qvm\"\r\n" + list);
             files->Put(mod + "\\" + s + "\\" + s + ".bat",
                        body + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..");
         }
@@ -131,7 +131,7 @@ bool BareAddFile(const std::string& mod, const std::string& gameDir, const std::
         if (!ReadAll(mod + "\\build" + s + ".dat", bytes)) return false;
         HANDLE h = OpenForWrite(mod + "\\" + s + "\\" + s + ".q3asm", CREATE_ALWAYS);
         if (h == INVALID_HANDLE_VALUE ||
-            !WriteAll(h, "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + "\"\r\n") ||
+            !WriteAll(h, "-o \"" + gameDir + "\\" + modName + "\\vm\\" + s + ".qvm\"\r\n") ||
             !WriteAll(h, bytes) || !Finish(h, flush))
             return false;
     }

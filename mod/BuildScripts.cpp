@@ -47,10 +47,13 @@ bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
     for (const std::string& sub : m_strSubprojects) {
         // The whole path, drive included and quoted: q3asm would take a
         // driveless one from the root of the current drive, and it ends a
-        // word at a blank or a colon unless the word is quoted.
+        // word at a blank or a colon unless the word is quoted. The name
+        // ends in its extension because q3asm cuts it at its last dot to
+        // add ".qvm": a dot in a folder name, as in "Quake III Arena
+        // (1.32)", would otherwise cut the path there.
         if (!WriteGeneratedFile(directory + "\\" + sub + "\\" + sub + ".q3asm",
                                 directory + "\\build" + sub + ".dat",
-                                "-o \"" + m_strGameDir + "\\" + mod + "\\vm\\" + sub + "\"\r\n", ""))
+                                "-o \"" + m_strGameDir + "\\" + mod + "\\vm\\" + sub + ".qvm\"\r\n", ""))
             return false;
     }
     return true;

@@ -8,7 +8,9 @@ rem                     directory; the compile lines of the subproject
 rem                     batches call it this way, as ..\compile
 rem
 rem The tools, lcc and q3asm, are taken from PATH, or else from the bin_nt
-rem directory beside the project directory.
+rem directory beside the project directory. The original build of lcc finds
+rem its parts (q3cpp, q3rcc) on PATH too; the engine project's build finds
+rem them through LCCDIR, which its user sets.
 if not "%~1"=="" goto compile_one
 
 setlocal
@@ -83,7 +85,8 @@ if errorlevel 1 exit /b 1
 rem The output named on the first line of the q3asm project file, as q3asm
 rem sees it from SUB\vm; its directory has to exist before q3asm runs. The
 rem name is in double quotes, which q3asm needs around a drive or a blank:
-rem they are taken off here.
+rem they are taken off here. Tarnwick names the module with its extension;
+rem a project file written before that names it without, and q3asm adds it.
 set "NAMED="
 for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
     if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
@@ -92,9 +95,10 @@ if not defined NAMED (
     set "REASON=%SUB%\%SUB%.q3asm names no output (-o)."
     exit /b 1
 )
+if /i not "%NAMED:~-4%"==".qvm" set "NAMED=%NAMED%.qvm"
 if not exist "%SUB%\vm\" md "%SUB%\vm"
 pushd "%SUB%\vm"
-for %%o in ("%NAMED%.qvm") do set "OUTPUT=%%~fo"
+for %%o in ("%NAMED%") do set "OUTPUT=%%~fo"
 popd
 for %%o in ("%OUTPUT%") do set "OUTDIR=%%~dpo"
 if not exist "%OUTDIR%" md "%OUTDIR%"
@@ -134,7 +138,7 @@ copy /y /b "%SUB%.dat" "%SUB%\%SUB%.bat" >nul
 >>"%SUB%\%SUB%.bat" echo q3asm -f ../%SUB%
 >>"%SUB%\%SUB%.bat" echo :quit
 >>"%SUB%\%SUB%.bat" echo cd ..
->"%SUB%\%SUB%.q3asm" echo -o "..\..\vm\%SUB%"
+>"%SUB%\%SUB%.q3asm" echo -o "..\..\vm\%SUB%.qvm"
 type "build%SUB%.dat" >>"%SUB%\%SUB%.q3asm"
 exit /b 0
 :no_template
@@ -149,15 +153,28 @@ setlocal
 for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
 set "DEFINES=-DQ3_VM"
 if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
-rem The vm directory itself (.) is searched too, last, in every module:
-rem the bots (ai_*.c) and Team Arena's menus include "../../ui/menudef.h",
-rem which from there is the project's own ui directory, where New Mod puts
-rem it. Every directory searched lies inside the project.
-set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\ui -I."
+rem Where lcc looks for a quoted include, after the directory of the file
+rem it compiles. The two builds of the toolchain read -I differently: the
+rem original one (the game source's own lcc) relative to the working
+rem directory, SUB\vm; the engine project's relative to the directory of
+rem the compiled file (SUB for the module's own files, game for the shared
+rem ones). A directory that does not exist is passed over.
+rem   ..\..\cgame ..\..\game   the modules' headers (original build; the
+rem                           engine build finds them beside the files)
+rem   ..\..\ui / ..\..\q3_ui    the menus' headers, the same way
+rem   .                      original build: SUB\vm, from which the
+rem                          "../../ui/menudef.h" that the bots (ai_*.c) and
+rem                          Team Arena's menus include is the project's own
+rem                          ui directory, where New Mod puts menudef.h
+rem   vm                     engine build: the same, from SUB\vm
+rem What neither can do: both look in the compiled file's own directory
+rem first, so where a ui folder stands beside the project's folder (a mod
+rem made beside the game source), "../../ui/menudef.h" is that folder's.
+set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\ui -I. -Ivm"
 rem The menu module is the base game's, from q3_ui, and so without
 rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
 rem of Team Arena.
-if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I."
+if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I. -Ivm"
 echo %~1
 lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
 if errorlevel 1 goto compile_one_failed

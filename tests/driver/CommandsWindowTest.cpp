@@ -88,7 +88,7 @@ TEST_F(Commands, AddFileThenRemoveModThroughTheWindow) {
     EXPECT_EQ("game_main\r\nnewfile\r\n", Read(kMod + "\\buildgame.dat"));
     EXPECT_EQ(Read(kMod + "\\game.dat") + "\r\nq3asm -f ../game\r\n:quit\r\ncd ..",
               Read(kMod + "\\game\\game.bat"));
-    EXPECT_EQ("-o \"" + kGame + "\\mymod\\vm\\game\"\r\ngame_main\r\nnewfile\r\n",
+    EXPECT_EQ("-o \"" + kGame + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\nnewfile\r\n",
               Read(kMod + "\\game\\game.q3asm"));
     EXPECT_EQ("@rem cgame\r\n", Read(kMod + "\\cgame.dat"));
 

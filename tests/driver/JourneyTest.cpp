@@ -99,6 +99,9 @@ void WriteSource() {
     std::string why;
     for (const char* tool : {"lcc.exe", "q3asm.exe"})
         ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\" + tool, bin + "\\" + tool, why)) << why;
+    // lcc's parts, found on PATH beside it.
+    for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
+        ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\lcc.exe", bin + "\\" + part, why)) << why;
     ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\quake3.exe", kGame + "\\quake3.exe", why)) << why;
     CreateDirectoryA((kGame + "\\VC98").c_str(), nullptr);
     CreateDirectoryA((kGame + "\\VC98\\bin").c_str(), nullptr);
@@ -269,7 +272,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // The modules go to the game's own folder, named whole and quoted.
     for (const Module& module : kModules)
         EXPECT_EQ(0u, Read(kFirst + "\\" + module.name + "\\" + module.name + ".q3asm")
-                          .find("-o \"" + kGame + "\\journeymod\\vm\\" + module.name + "\"\r\n"))
+                          .find("-o \"" + kGame + "\\journeymod\\vm\\" + module.name + ".qvm\"\r\n"))
             << module.name;
 
     // Add File: a new command of the mod's own goes into game.
@@ -343,7 +346,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
     EXPECT_EQ("#include \"g_local.h\"\nint g_journey;\n", Read(kSecond + "\\game\\g_journey.c"));
     const std::string q3asm = Read(kSecond + "\\game\\game.q3asm");
-    EXPECT_EQ(0u, q3asm.find("-o \"" + kGame + "\\secondmod\\vm\\game\"\r\ng_main\r\n")) << q3asm;
+    EXPECT_EQ(0u, q3asm.find("-o \"" + kGame + "\\secondmod\\vm\\game.qvm\"\r\ng_main\r\n")) << q3asm;
     EXPECT_TRUE(EndsWith(q3asm, "g_weapon\r\ng_journey\r\n")) << q3asm;
     EXPECT_EQ("quake3 +set fs_game secondmod", Read(kGame + "\\secondmod.bat"));
 

@@ -117,10 +117,11 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
         EXPECT_TRUE(GetFileAttributesA((mod + sub).c_str()) & FILE_ATTRIBUTE_DIRECTORY) << sub;
     for (const auto& f : files) EXPECT_EQ(f.second, ReadBytes(mod + "\\" + f.first)) << f.first;
 
-    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\ui\"\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
-    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\cgame\"\r\ncgame_main\r\n",
+    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\ui.qvm\"\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\cgame.qvm\"\r\ncgame_main\r\n",
               ReadBytes(mod + "\\cgame\\cgame.q3asm"));
-    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\game\"\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \"C:\\Quake3\\mymod\\vm\\game.qvm\"\r\ngame_main\r\n",
+              ReadBytes(mod + "\\game\\game.q3asm"));
     for (const char* sub : {"ui", "cgame", "game"}) {
         const std::string name = sub;
         EXPECT_EQ("@md vm\r\n@cd vm\r\ncall ..\\compile ../" + name + "_main.c\r\n\r\nq3asm -f ../" + name +

@@ -1,13 +1,30 @@
 // Stand-in lcc: "lcc -DQ3_VM -S -Wf-target=bytecode [-D...] [-I<dir>...]
 // <file.c>" writes <name>.asm into the current directory. It insists on the
-// options that make bytecode assembly, on include directories and a source
-// that exist, and on every quoted or angled #include being found the way the
-// preprocessor looks for it. It does not evaluate conditionals, so any
-// #error line stops it, as one under Q3_VM would (a marker such as
-// "#error STANDIN_FAIL" fails a file on demand).
+// options that make bytecode assembly, on its parts and a source that
+// exist, and on every quoted or angled #include being found the way the
+// preprocessor of the build it plays looks for it. It does not evaluate
+// conditionals, so any #error line stops it, as one under Q3_VM would (a
+// marker such as "#error STANDIN_FAIL" fails a file on demand).
+//
+// It plays either build of the real toolchain (the facts page on the game
+// source, "Two real toolchains"), chosen by STANDIN_LCC_BUILD:
+//   original (the default)  its parts, q3cpp.exe and q3rcc.exe, are found
+//                           on PATH; each -I directory is read relative to
+//                           the working directory
+//   engine                  its parts are found in LCCDIR; each -I
+//                           directory is read relative to the directory of
+//                           the compiled file, and so is the directory of
+//                           each file included so far
+// Both look for a quoted include first in the directory of the compiled
+// file: its name as given, cut at the last "/" only ("." without one). A -I
+// directory that does not exist is passed over.
+//
+// STANDIN_LCC_COST_US_PER_BYTE makes it spend that much processor time per
+// byte it reads, as the real compiler does in proportion to its input.
 #include <windows.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,9 +52,46 @@ std::string TrimLeft(const std::string& text) {
     return text.substr(i);
 }
 
+enum class Build { kOriginal, kEngine };
+
+Build ChosenBuild() {
+    char value[32] = {};
+    const DWORD n = GetEnvironmentVariableA("STANDIN_LCC_BUILD", value, sizeof value);
+    return n > 0 && n < sizeof value && Lower(value) == "engine" ? Build::kEngine : Build::kOriginal;
+}
+
+// The directory part of a name as the preprocessor cuts it: at the last
+// "/" only.
+std::string CutAtSlash(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
+}
+
+// Where the build finds its parts; "" when it does.
+std::string MissingPart(Build build) {
+    for (const char* part : {"q3cpp.exe", "q3rcc.exe"}) {
+        if (build == Build::kEngine) {
+            char dir[MAX_PATH] = {};
+            const DWORD n = GetEnvironmentVariableA("LCCDIR", dir, MAX_PATH);
+            std::string path = n > 0 && n < MAX_PATH ? dir : "";
+            if (path.empty()) return std::string("LCCDIR is not set: cannot find ") + part;
+            if (path.back() != '\\' && path.back() != '/') path += '\\';
+            if (!standin::IsFile(path + part)) return "cannot find " + path + part;
+        } else {
+            char found[MAX_PATH] = {};
+            char path[32767] = {};
+            GetEnvironmentVariableA("PATH", path, sizeof path);
+            if (!SearchPathA(path, part, nullptr, MAX_PATH, found, nullptr))
+                return std::string("cannot find ") + part + " on PATH";
+        }
+    }
+    return std::string();
+}
+
 class Preprocessor {
 public:
-    explicit Preprocessor(std::vector<std::string> includeDirs) : m_includeDirs(std::move(includeDirs)) {}
+    Preprocessor(Build build, const std::string& compiled, std::vector<std::string> includeDirs)
+        : m_build(build), m_compiledDir(CutAtSlash(compiled)), m_includeDirs(std::move(includeDirs)) {}
 
     // Follows the file's includes; false with `error` set on the first
     // #error or include that cannot be found.
@@ -48,6 +102,7 @@ public:
             error = "cannot read " + path;
             return false;
         }
+        m_bytesRead += bytes.size();
         int number = 0;
         for (const std::string& raw : standin::Lines(bytes)) {
             ++number;
@@ -69,24 +124,31 @@ public:
             }
             const std::string name = line.substr(1, end - 1);
             std::string found;
-            if (!Find(name, close == '"' ? standin::DirectoryOf(path) : std::string(), close == '"', found)) {
+            if (!Find(name, close == '"', found)) {
                 // In the real lcc's words.
                 error = where + "Could not find include file \"" + name + "\"";
                 return false;
             }
+            if (m_build == Build::kEngine) m_includedDirs.push_back(CutAtSlash(found));
             if (!Scan(found, error)) return false;
         }
         return true;
     }
 
+    size_t bytesRead() const { return m_bytesRead; }
+
 private:
-    // A quoted name is looked for beside the including file first, then in
-    // each include directory in order; an angled one in the directories only.
-    bool Find(const std::string& name, const std::string& besideDir, bool quoted, std::string& found) const {
-        std::vector<std::string> candidates;
-        if (quoted) candidates.push_back(besideDir + name);
-        for (const std::string& dir : m_includeDirs) candidates.push_back(dir + "\\" + name);
-        for (const std::string& candidate : candidates) {
+    // The places the build looks, in order: for a quoted name the compiled
+    // file's directory first; then the include directories.
+    bool Find(const std::string& name, bool quoted, std::string& found) const {
+        std::vector<std::string> dirs;
+        if (quoted) dirs.push_back(m_compiledDir);
+        for (const std::string& dir : m_includeDirs)
+            dirs.push_back(m_build == Build::kEngine ? m_compiledDir + "/" + dir : dir);
+        if (m_build == Build::kEngine)
+            for (const std::string& dir : m_includedDirs) dirs.push_back(dir);
+        for (const std::string& dir : dirs) {
+            const std::string candidate = dir + "/" + name;
             if (standin::IsFile(candidate)) {
                 found = candidate;
                 return true;
@@ -95,9 +157,31 @@ private:
         return false;
     }
 
+    Build m_build;
+    std::string m_compiledDir;
     std::vector<std::string> m_includeDirs;
+    std::vector<std::string> m_includedDirs;
     std::set<std::string> m_seen;
+    size_t m_bytesRead = 0;
 };
+
+// Busy processor time, in proportion to the input.
+void Spend(size_t bytes) {
+    char value[32] = {};
+    const DWORD n = GetEnvironmentVariableA("STANDIN_LCC_COST_US_PER_BYTE", value, sizeof value);
+    if (n == 0 || n >= sizeof value) return;
+    const double micros = std::atof(value) * static_cast<double>(bytes);
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    volatile unsigned spin = 0;
+    do {
+        for (int i = 0; i < 1000; ++i) spin = spin + 1;
+        QueryPerformanceCounter(&now);
+    } while (static_cast<double>(now.QuadPart - start.QuadPart) * 1e6 /
+                 static_cast<double>(frequency.QuadPart) <
+             micros);
+}
 
 }  // namespace
 
@@ -120,10 +204,7 @@ int main(int argc, char** argv) {
             if (arg == "-DQ3_VM") vm = true;
             defines += " " + arg;
         } else if (arg.compare(0, 2, "-I") == 0 && arg.size() > 2) {
-            const std::string dir = arg.substr(2);
-            if (!standin::IsDirectory(dir))
-                return standin::Fail(kTool, "include directory " + dir + " not found");
-            includeDirs.push_back(dir);
+            includeDirs.push_back(arg.substr(2));
         } else if (arg[0] == '-') {
             return standin::Fail(kTool, "unknown option " + arg);
         } else {
@@ -134,11 +215,15 @@ int main(int argc, char** argv) {
         return standin::Fail(kTool, "bytecode assembly needs -DQ3_VM -S -Wf-target=bytecode");
     if (inputs.size() != 1) return standin::Fail(kTool, "exactly one source file expected");
 
+    const Build build = ChosenBuild();
+    const std::string missing = MissingPart(build);
+    if (!missing.empty()) return standin::Fail(kTool, missing);
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
     std::string error;
-    Preprocessor preprocessor(includeDirs);
+    Preprocessor preprocessor(build, source, includeDirs);
     if (!preprocessor.Scan(source, error)) return standin::Fail(kTool, error);
+    Spend(preprocessor.bytesRead());
 
     // <name>.asm in the current directory, naming what it was made from.
     std::string name = source.substr(standin::DirectoryOf(source).size());

@@ -2,10 +2,15 @@
 // current directory with the game's tokenizer, as the real one does: a token
 // ends at a blank and at any of : ( ) ' { }, each of which is a token by
 // itself, unless the token is in double quotes; // starts a comment. "-o"
-// takes the next token as the output (".qvm" added); every other token names
-// an object, read as <object>.asm relative to the current directory. So an
-// unquoted path with a drive or a blank falls apart here as it does there.
-// Like the real one it does not create the output's directory.
+// takes the next token as the output; every other token names an object,
+// read as <object>.asm relative to the current directory. So an unquoted
+// path with a drive or a blank falls apart here as it does there.
+// The output's name is made as both builds of the real one make it (the
+// facts page on the game source, "Two real toolchains"): cut at its last
+// ".", looking back only as far as the last "/" (a "\" does not stop it),
+// then ".qvm" added; so a dot in a folder name cuts the path there unless
+// the name ends in its own extension. Like the real one it does not create
+// the output's directory.
 // The .qvm it writes names each object and the source it was compiled from.
 #include <string>
 #include <vector>
@@ -45,6 +50,14 @@ std::vector<std::string> Tokens(const std::string& text) {
         }
     }
     return tokens;
+}
+
+// The file the real q3asm writes for the output named `output`.
+std::string ModuleFile(const std::string& output) {
+    const size_t slash = output.rfind('/');
+    const size_t dot = output.rfind('.');
+    const bool cut = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (cut ? output.substr(0, dot) : output) + ".qvm";
 }
 
 }  // namespace
@@ -88,10 +101,10 @@ int main(int argc, char** argv) {
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\r\n";
     }
 
-    const std::string directory = standin::DirectoryOf(output);
+    const std::string module = ModuleFile(output);
+    const std::string directory = standin::DirectoryOf(module);
     if (!directory.empty() && !standin::IsDirectory(directory))
-        return standin::Fail(kTool, "Error opening " + output + ".qvm");
-    if (!standin::WriteFile(output + ".qvm", qvm))
-        return standin::Fail(kTool, "Error opening " + output + ".qvm");
+        return standin::Fail(kTool, "Error opening " + module);
+    if (!standin::WriteFile(module, qvm)) return standin::Fail(kTool, "Error opening " + module);
     return 0;
 }

@@ -35,7 +35,7 @@ protected:
 
     // The first line of a q3asm project file of the mod.
     std::string OutputLine(const std::string& sub) const {
-        return "-o \"" + game + "\\mymod\\vm\\" + sub + "\"\r\n";
+        return "-o \"" + game + "\\mymod\\vm\\" + sub + ".qvm\"\r\n";
     }
 
     std::string Generated(const std::string& sub, const std::string& extension) const {
@@ -98,7 +98,7 @@ TEST_F(BuildScripts, TheOutputLineNamesTheModsVmFolderInTheGameDirectoryInQuotes
         ScriptedInteraction person;
         ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
         EXPECT_EQ(
-            "-o \"" + std::string(gameDir) + "\\mymod\\vm\\game\"\r\ngame_main\r\n..\\game_syscalls\r\n",
+            "-o \"" + std::string(gameDir) + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\n..\\game_syscalls\r\n",
             Generated("game", ".q3asm"));
     }
 }

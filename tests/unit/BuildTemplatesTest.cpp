@@ -101,16 +101,26 @@ private:
 // source by the program. The mods go into the game directory or, where the
 // game's folder has a blank (which a mod directory may not), into a folder of
 // their own with the toolchain beside them.
-class BuildTemplates : public tarnwick_test::MainDialogTest {
-protected:
-    void SetUp() override {
-        MainDialogTest::SetUp();
-        // A folder of the test's own, named after it.
-        Install(std::string("C:\\TwGame-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                "");
-    }
+// The build of the game's toolchain that the stand-in lcc plays (see its
+// source): how it reads -I and where it finds its parts.
+struct Toolchain {
+    const char* name;
+    const char* build;  // STANDIN_LCC_BUILD
+};
+const Toolchain kOriginal = {"Original", "original"};
+const Toolchain kEngine = {"Engine", "engine"};
 
-    void Install(const std::string& gameDir, const std::string& modFolder) {
+void PrintTo(const Toolchain& toolchain, std::ostream* out) {
+    *out << toolchain.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Toolchain>& info) {
+    return info.param.name;
+}
+
+class BuildTemplatesBase : public tarnwick_test::MainDialogTest {
+protected:
+    void Install(const std::string& gameDir, const std::string& modFolder, const Toolchain& toolchain) {
         game = gameDir;
         source = game + "\\source";
         mods = modFolder.empty() ? game : modFolder;
@@ -125,7 +135,12 @@ protected:
         InstallToolchain(game + "\\bin_nt");
         if (mods != game) InstallToolchain(mods + "\\bin_nt");
         log = mods + "\\standins.log";
-        logVariable = std::make_unique<ScopedEnvironment>("STANDIN_LOG", log);
+        environment.clear();
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", log));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", toolchain.build));
+        // The engine project's lcc finds its parts through LCCDIR; the
+        // original one ignores it.
+        environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", game + "\\bin_nt\\"));
 
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
@@ -141,7 +156,7 @@ protected:
     }
 
     void TearDown() override {
-        logVariable.reset();
+        environment.clear();
         RemoveTree(mods);
         RemoveTree(game);
         // Folders made for the test's installation, deepest first.
@@ -170,10 +185,13 @@ protected:
     static void InstallToolchain(const std::string& directory) {
         CreateDirectoryA(directory.c_str(), nullptr);
         std::string why;
+        const std::string standins = ProgramDirectory() + "\\standins\\";
         for (const char* tool : {"lcc.exe", "q3asm.exe"})
-            ASSERT_TRUE(
-                PlaceProgram(ProgramDirectory() + "\\standins\\" + tool, directory + "\\" + tool, why))
-                << why;
+            ASSERT_TRUE(PlaceProgram(standins + tool, directory + "\\" + tool, why)) << why;
+        // lcc's parts: the stand-in only looks for them where its build
+        // would.
+        for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
+            ASSERT_TRUE(PlaceProgram(standins + "lcc.exe", directory + "\\" + part, why)) << why;
     }
 
     // New Mod from project `from` into <mods>\<name>; the project directory
@@ -325,14 +343,28 @@ protected:
 
     std::string game, source, mods, log, console;
     std::vector<std::string> made;
-    std::unique_ptr<ScopedEnvironment> logVariable;
+    // Put back in the reverse order of setting, when the test ends.
+    std::vector<std::unique_ptr<ScopedEnvironment>> environment;
 };
+
+// A game directory of the test's own, named after it, with the mods in it.
+class BuildTemplates : public BuildTemplatesBase, public ::testing::WithParamInterface<Toolchain> {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Install("C:\\TwGame-" + name, "", GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Toolchains, BuildTemplates, ::testing::Values(kOriginal, kEngine), CaseName);
 
 // Where the game is installed, and the folder that holds the mod.
 struct Installation {
     const char* name;  // of the case, in the test's name
     const char* game;
     const char* mods;  // "": the game directory
+    Toolchain toolchain;
 };
 
 // How ctest's list shows a case.
@@ -340,11 +372,12 @@ void PrintTo(const Installation& installation, std::ostream* out) {
     *out << installation.name;
 }
 
-class BuildTemplatesInstalled : public BuildTemplates, public ::testing::WithParamInterface<Installation> {
+class BuildTemplatesInstalled : public BuildTemplatesBase,
+                                public ::testing::WithParamInterface<Installation> {
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        Install(GetParam().game, GetParam().mods);
+        Install(GetParam().game, GetParam().mods, GetParam().toolchain);
     }
 };
 
@@ -429,11 +462,6 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
         const std::string module =
             fw::LastPathComponent(call.directory.substr(0, call.directory.rfind('\\')));
         EXPECT_TRUE(fw::EqualNoCase(mod + "\\" + module + "\\vm", call.directory)) << call.directory;
-        for (const std::string& argument : call.arguments) {
-            if (argument.compare(0, 2, "-I") == 0) {
-                EXPECT_TRUE(Exists(where + argument.substr(2))) << argument;
-            }
-        }
         EXPECT_TRUE(Exists(where + call.Input())) << where << call.Input();
         EXPECT_EQ(std::string::npos, call.Input().find("_syscalls")) << call.Input();
         for (const char* define : {"-DCGAME", "-DMISSIONPACK"}) {
@@ -463,21 +491,28 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
 
 // The game's default folder, whose name has blanks, with the mod in a folder
 // that shares no parent with the source (so it cannot borrow the source's
-// ui folder); and a folder below the root of the drive with the mod in it.
+// ui folder); a folder below the root of the drive with the mod in it; and
+// folders whose names hold a dot (q3asm cuts its output's name at the last
+// one) and brackets. Each with both builds of the toolchain.
 INSTANTIATE_TEST_SUITE_P(
     Installations, BuildTemplatesInstalled,
-    ::testing::Values(Installation{"DefaultFolder", "C:\\Program Files\\Quake III Arena", "C:\\mods"},
-                      Installation{"BelowTheRoot", "C:\\Games\\Quake3", ""}),
+    ::testing::Values(
+        Installation{"DefaultFolder", "C:\\Program Files\\Quake III Arena", "C:\\mods", kOriginal},
+        Installation{"DefaultFolderEngine", "C:\\Program Files\\Quake III Arena", "C:\\mods", kEngine},
+        Installation{"BelowTheRoot", "C:\\Games\\Quake3", "", kOriginal},
+        Installation{"BelowTheRootEngine", "C:\\Games\\Quake3", "", kEngine},
+        Installation{"DottedFolders", "C:\\Games\\Quake III Arena (1.32)", "C:\\mods.v2", kOriginal},
+        Installation{"DottedFoldersEngine", "C:\\Games\\Quake III Arena (1.32)", "C:\\mods.v2", kEngine}),
     [](const ::testing::TestParamInfo<Installation>& info) { return std::string(info.param.name); });
 
 // The game in its default folder, with the published source's menudef.h in
 // the ui folder beside the source, and the mods in C:\\mods, where
 // "../../ui/menudef.h" of a mod's bots names C:\\mods\\ui.
-class BuildTemplatesApart : public BuildTemplates {
+class BuildTemplatesApart : public BuildTemplatesBase, public ::testing::WithParamInterface<Toolchain> {
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        Install("C:\\Program Files\\Quake III Arena", "C:\\mods");
+        Install("C:\\Program Files\\Quake III Arena", "C:\\mods", GetParam());
     }
 
     // The four modules of a mod built into the game's folder, lower case.
@@ -494,11 +529,12 @@ protected:
         return modules;
     }
 };
+INSTANTIATE_TEST_SUITE_P(Toolchains, BuildTemplatesApart, ::testing::Values(kOriginal, kEngine), CaseName);
 
 // New Mod makes the mod self-contained: menudef.h goes into its own ui
 // folder, and a mod made from that mod takes it from there, even once the
 // source's copy is gone.
-TEST_F(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
+TEST_P(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
     const std::string menudef = game + "\\ui\\menudef.h";
     const std::string mod = NewMod("mymod");
     EXPECT_EQ(ReadBytes(menudef), ReadBytes(mod + "\\ui\\menudef.h"));
@@ -516,7 +552,7 @@ TEST_F(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
 // A source without menudef.h still makes a mod, with no message. Its bots
 // need the header all the same, and lcc stops at the include it cannot
 // find: the build fails there, naming it.
-TEST_F(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt) {
+TEST_P(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt) {
     ASSERT_TRUE(DeleteFileA((game + "\\ui\\menudef.h").c_str()));
     const std::string mod = NewMod("mymod");
     EXPECT_TRUE(Exists(mod + "\\ui\\ui_shared.h"));
@@ -536,7 +572,7 @@ TEST_F(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt)
 
 // The installed source has no batches of its own: the build makes them from
 // its templates and puts the modules into the source's vm directory.
-TEST_F(BuildTemplates, ProjectOneBuildsToo) {
+TEST_P(BuildTemplates, ProjectOneBuildsToo) {
     ASSERT_EQ(0, CompileQvm(source, 1)) << console;
     for (const Module& module : kModules)
         EXPECT_EQ(ExpectedModule(source, module, {}),
@@ -548,7 +584,7 @@ TEST_F(BuildTemplates, ProjectOneBuildsToo) {
 // The first failure ends the build: nothing runs after it, the module it
 // stopped in is absent (an older one must not pass for the new one), the
 // later ones are untouched, and the exit code and the last line say so.
-TEST_F(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
+TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
     struct Case {
         const char* what;
         const char* file;  // relative to the mod, gets the failure marker; none: a bad list
@@ -605,7 +641,7 @@ TEST_F(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
 
 // lcc and q3asm come from PATH, or else from bin_nt beside the project; found
 // nowhere, the build says so in one line and runs nothing.
-TEST_F(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
+TEST_P(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     const std::string mod = NewMod("tools");
     const std::string elsewhere = game + "\\tools-on-path";
     ASSERT_TRUE(MoveFileA((game + "\\bin_nt").c_str(), elsewhere.c_str()));
@@ -615,6 +651,7 @@ TEST_F(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     ClearLog();
     {
         ScopedEnvironment onPath("PATH", std::string(path) + ";" + elsewhere);
+        ScopedEnvironment parts("LCCDIR", elsewhere);
         EXPECT_EQ(0, CompileQvm(mod, 2)) << console;
         EXPECT_EQ(ModuleCompiles() + 3, static_cast<int>(Log().size()));
     }
@@ -627,13 +664,65 @@ TEST_F(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     EXPECT_NE(std::string::npos, fw::MakeLower(console).find(fw::MakeLower(line) + "\r\n")) << console;
 }
 
+// The stand-in lcc reads -I as the build it plays does. Compiled in
+// cgame\vm, cg_x.c includes "../ui/ui_shared.h", which includes
+// "../../ui/menudef.h": the original build finds the mod's own copy through
+// "." (the working directory), the engine project's build only through
+// "vm" (beside the compiled file); with the include directories of before,
+// the engine build stops at menudef.h, as the real one does. Neither runs
+// without its parts.
+TEST_P(BuildTemplates, TheStandInCompilerReadsIncludeDirectoriesAsItsBuildDoes) {
+    const bool engine = std::string(GetParam().build) == "engine";
+    // Far enough from the game's ui folder that no reading of a -I reaches
+    // its menudef.h.
+    const std::string mod = game + "\\a\\b\\lccmod";
+    for (const std::string& d :
+         {game + "\\a", game + "\\a\\b", mod, mod + "\\cgame", mod + "\\cgame\\vm", mod + "\\ui"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    WriteBytes(mod + "\\cgame\\cg_x.c", "#include \"../ui/ui_shared.h\"\nint x;\n");
+    WriteBytes(mod + "\\ui\\ui_shared.h", "#include \"../../ui/menudef.h\"\n");
+    WriteBytes(mod + "\\ui\\menudef.h", "#define ITEM_TYPE_TEXT 0\n");
+    const std::string vm = mod + "\\cgame\\vm";
+    const std::string before = "-I..\\..\\cgame -I..\\..\\game -I..\\..\\ui -I.";
+    struct Case {
+        const char* what;
+        std::string includes;
+        bool parts;
+        bool compiles;
+    } cases[] = {
+        {"today's include directories", before + " -Ivm", true, true},
+        {"the include directories of before", before, true, !engine},
+        {"no parts where the build looks", before + " -Ivm", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA((vm + "\\cg_x.asm").c_str());
+        WriteBytes(vm + "\\run.bat", std::string(c.parts ? "" : "@set LCCDIR=\r\n") +
+                                         "@set \"PATH=" + (c.parts ? game + "\\bin_nt;" : std::string()) +
+                                         "%SystemRoot%\\system32\"\r\n@\"" + game +
+                                         "\\bin_nt\\lcc.exe\" -DQ3_VM -S -Wf-target=bytecode " + c.includes +
+                                         " ../cg_x.c\r\n");
+        const int code = RunBatch(vm + "\\run.bat", vm);
+        EXPECT_EQ(c.compiles, code == 0) << console;
+        EXPECT_EQ(c.compiles, Exists(vm + "\\cg_x.asm"));
+        if (!c.compiles && c.parts) {
+            EXPECT_NE(std::string::npos, console.find("Could not find include file \"../../ui/menudef.h\""))
+                << console;
+        }
+        if (!c.parts) {
+            EXPECT_NE(std::string::npos, console.find("q3cpp.exe")) << console;
+        }
+    }
+}
+
 // The stand-in q3asm reads its project file the way the game's tokenizer
 // does, so an output line that the real one would take apart fails here too;
 // and it writes only into a directory that exists.
-TEST_F(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
+TEST_P(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
     const std::string dir = game + "\\asm";
     const std::string blank = dir + "\\Quake III Arena (x86)";
-    for (const std::string& d : {dir, blank, blank + "\\vm"})
+    const std::string dotted = dir + "\\Quake III Arena (1.32)";
+    for (const std::string& d : {dir, blank, blank + "\\vm", dotted, dotted + "\\vm"})
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr));
     WriteBytes(dir + "\\obj.asm", "; source obj.c\r\n");
     WriteBytes(dir + "\\run.bat", "@\"" + ProgramDirectory() + "\\standins\\q3asm.exe\" -f project\r\n");
@@ -642,12 +731,20 @@ TEST_F(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
         std::string written;  // "": q3asm fails and writes nothing
     } cases[] = {
         {"-o \"" + blank + "\\vm\\ui\"", blank + "\\vm\\ui.qvm"},
-        {"-o \"..\\asm\\out\" // the output, relative", dir + "\\out.qvm"},
+        {"-o \"../asm/out\" // the output, relative", dir + "\\out.qvm"},
+        // A relative name with backslashes only is cut at the dot of "..".
+        {"-o \"..\\asm\\out\"", dir + "\\..qvm"},
         // Unquoted, the drive's colon and the blanks end the path.
         {"-o " + blank + "\\vm\\ui", ""},
         {"-o " + blank.substr(2) + "\\vm\\ui", ""},
         // q3asm makes no directory.
         {"-o \"" + dir + "\\missing\\ui\"", ""},
+        // The name is cut at its last dot, back to the last slash only: a
+        // dot in a folder cuts the path there, unless the name ends in its
+        // own extension.
+        {"-o \"" + dotted + "\\vm\\ui\"", dir + "\\Quake III Arena (1.qvm"},
+        {"-o \"" + dotted + "\\vm\\ui.qvm\"", dotted + "\\vm\\ui.qvm"},
+        {"-o \"" + dotted + "/vm/ui\"", dotted + "/vm/ui.qvm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -112,7 +112,7 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
             // The build files are written again from the templates, ticked or not.
             EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".bat"));
-            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + "\"\r\n" + List(sub),
+            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + ".qvm\"\r\n" + List(sub),
                       ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
         }
         EXPECT_TRUE(person.messages.empty());
@@ -208,7 +208,7 @@ TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
     EXPECT_EQ("@rem game\r\n" + Block("../x.c"), Template("game"));
     EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template failed first
     // The regeneration ran: every q3asm file, and the batches up to cgame's.
-    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game\"\r\ngame_main\r\nx\r\n",
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\nx\r\n",
               ReadBytes(mod + "\\game\\game.q3asm"));
     EXPECT_TRUE(fw::FileFind::Exists(mod + "\\ui\\ui.bat"));
 }

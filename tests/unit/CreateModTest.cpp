@@ -95,8 +95,9 @@ TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
         if (f.second == kGLocal || f.second == kBgPublic) continue;  // stamped, below
         EXPECT_EQ(f.second, ReadBytes(mod + "\\" + f.first)) << f.first;
     }
-    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\ui\"\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
-    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game\"\r\ngame_main\r\n", ReadBytes(mod + "\\game\\game.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\ui.qvm\"\r\nui_main\r\n", ReadBytes(mod + "\\ui\\ui.q3asm"));
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\n",
+              ReadBytes(mod + "\\game\\game.q3asm"));
     EXPECT_EQ("@md vm\r\n@cd vm\r\n\r\nq3asm -f ../cgame\r\n:quit\r\ncd ..",
               ReadBytes(mod + "\\cgame\\cgame.bat"));
 
@@ -190,7 +191,7 @@ TEST_F(CreateMod, ATrailingBackslashStillNamesTheMod) {
     EXPECT_FALSE(Exists(game + "\\.bat"));
     EXPECT_EQ("#define\tGAMEVERSION \"newmod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     const std::string output = ReadBytes(mod + "\\ui\\ui.q3asm");
-    EXPECT_NE(std::string::npos, output.find("\\newmod\\vm\\ui")) << output;
+    EXPECT_NE(std::string::npos, output.find("\\newmod\\vm\\ui.qvm\"")) << output;
     EXPECT_EQ(std::string::npos, output.find("\\\\")) << output;
 }
 
