@@ -1,9 +1,11 @@
-# The release package: a ZIP with Tarnwick.exe and, beside it, the seven
-# build templates (setup installs them from the program's own folder), for
-# each target in a folder of its own, and the user README at the top.
+# The release package: a ZIP with Tarnwick.exe and, beside it, qvmbuild.exe
+# and the seven build templates (setup installs them from the program's own
+# folder), for each target in a folder of its own, and the user README at the
+# top.
 #
-# A build packages its own Tarnwick.exe; TARNWICK_PACKAGE_OTHER_EXE names
-# the other target's, built separately (scripts/package.sh does both).
+# A build packages its own Tarnwick.exe and qvmbuild.exe;
+# TARNWICK_PACKAGE_OTHER_EXE names the other target's Tarnwick.exe, built
+# separately (scripts/package.sh does both), with its qvmbuild.exe beside it.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(TARNWICK_PACKAGE_DIR x64)
   set(TARNWICK_PACKAGE_OTHER_DIR x86)
@@ -19,10 +21,12 @@ foreach(name ui.dat cgame.dat game.dat buildui.dat buildcgame.dat buildgame.dat 
   list(APPEND TARNWICK_TEMPLATES ${CMAKE_CURRENT_SOURCE_DIR}/templates/${name})
 endforeach()
 
-install(TARGETS Tarnwick RUNTIME DESTINATION ${TARNWICK_PACKAGE_DIR})
+install(TARGETS Tarnwick qvmbuild RUNTIME DESTINATION ${TARNWICK_PACKAGE_DIR})
 install(FILES ${TARNWICK_TEMPLATES} DESTINATION ${TARNWICK_PACKAGE_DIR})
 if(TARNWICK_PACKAGE_OTHER_EXE)
-  install(PROGRAMS ${TARNWICK_PACKAGE_OTHER_EXE} DESTINATION ${TARNWICK_PACKAGE_OTHER_DIR})
+  get_filename_component(TARNWICK_PACKAGE_OTHER_BIN ${TARNWICK_PACKAGE_OTHER_EXE} DIRECTORY)
+  install(PROGRAMS ${TARNWICK_PACKAGE_OTHER_EXE} ${TARNWICK_PACKAGE_OTHER_BIN}/qvmbuild.exe
+    DESTINATION ${TARNWICK_PACKAGE_OTHER_DIR})
   install(FILES ${TARNWICK_TEMPLATES} DESTINATION ${TARNWICK_PACKAGE_OTHER_DIR})
 endif()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/USER-README.txt DESTINATION . RENAME README.txt)

@@ -1,0 +1,150 @@
+#include "qvmbuild/Includes.h"
+
+#include <deque>
+#include <set>
+#include <utility>
+
+namespace qvmbuild {
+
+namespace {
+
+std::string SkipBlanks(const std::string& text, size_t from) {
+    while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+    return text.substr(from);
+}
+
+// The quoted names of a file's #include lines. Lines that conditionals or
+// comments would leave out count too: they can only add files.
+std::vector<std::string> QuotedIncludes(const std::string& bytes) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = SkipBlanks(bytes.substr(start, end - start), 0);
+        start = end + 1;
+        if (line.empty() || line[0] != '#') continue;
+        std::string rest = SkipBlanks(line, 1);
+        if (rest.compare(0, 7, "include") != 0) continue;
+        rest = SkipBlanks(rest, 7);
+        if (rest.empty() || rest[0] != '"') continue;
+        const size_t close = rest.find('"', 1);
+        if (close == std::string::npos || close == 1) continue;
+        names.push_back(rest.substr(1, close - 1));
+    }
+    return names;
+}
+
+// The directory part of a name as the preprocessor cuts it: at its last
+// "/" only; "." without one.
+std::string CutAtSlash(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
+}
+
+// One compile's search: the directories looked in and the names looked for
+// grow together until neither finds anything new, so that each name is
+// looked for in every directory that any order of inclusion could add.
+class Closure {
+public:
+    explicit Closure(IncludeScanner& scanner) : m_scanner(scanner) {}
+
+    void AddDirectory(const std::string& dir) {
+        if (!m_dirSet.insert(Lower(dir)).second) return;
+        m_dirs.push_back(dir);
+        for (size_t i = 0; i < m_names.size(); ++i) Look(dir, m_names[i]);
+    }
+
+    void AddFile(const std::string& path) {
+        if (!m_visited.insert(Lower(path)).second) return;
+        m_files.push_back(path);
+        m_pending.push_back(path);
+    }
+
+    void Run() {
+        while (!m_pending.empty()) {
+            const std::string file = m_pending.front();
+            m_pending.pop_front();
+            const std::string dir = DirectoryOf(file);
+            for (const std::string& name : m_scanner.Includes(file)) {
+                // The directory of the file that holds the #include, for
+                // this name; every other directory, for all of them.
+                Look(dir, name);
+                if (!m_nameSet.insert(Lower(name)).second) continue;
+                m_names.push_back(name);
+                for (size_t i = 0; i < m_dirs.size(); ++i) Look(m_dirs[i], name);
+            }
+        }
+    }
+
+    const std::vector<std::string>& files() const { return m_files; }
+
+private:
+    // By value: looking adds directories, and `dir` may be one of them.
+    void Look(const std::string dir, const std::string name) {
+        const std::string path = FullPath(dir, name);
+        const FileState& state = m_scanner.State(path);
+        if (!state.exists || state.directory) return;
+        AddFile(path);
+        // The engine's build adds the directory of each file it includes,
+        // as its name was put together ("<dir>/<name>", cut at the last
+        // "/"), to the places it looks.
+        AddDirectory(DirectoryOf(path));
+        AddDirectory(FullPath(dir, CutAtSlash(name)));
+    }
+
+    IncludeScanner& m_scanner;
+    std::vector<std::string> m_dirs, m_names, m_files;
+    std::set<std::string> m_dirSet, m_nameSet, m_visited;
+    std::deque<std::string> m_pending;
+};
+
+}  // namespace
+
+IncludeScanner::IncludeScanner(std::string vmDir, std::vector<std::string> includeDirs)
+    : m_vmDir(std::move(vmDir)), m_includeDirs(std::move(includeDirs)) {}
+
+const FileState& IncludeScanner::State(const std::string& fullPath) {
+    const std::string key = Lower(fullPath);
+    auto it = m_states.find(key);
+    if (it == m_states.end()) it = m_states.emplace(key, StateOf(fullPath)).first;
+    return it->second;
+}
+
+const std::vector<std::string>& IncludeScanner::Includes(const std::string& fullPath) {
+    const std::string key = Lower(fullPath);
+    auto it = m_includes.find(key);
+    if (it == m_includes.end()) {
+        std::string bytes;
+        DWORD error = 0;
+        // A file that cannot be read includes nothing here; its time still
+        // counts, and the compile itself says what is wrong.
+        it = m_includes
+                 .emplace(key, ReadWhole(fullPath, bytes, error) ? QuotedIncludes(bytes)
+                                                                 : std::vector<std::string>())
+                 .first;
+    }
+    return it->second;
+}
+
+std::vector<std::string> IncludeScanner::Dependencies(const std::string& compiled) {
+    Closure closure(*this);
+    const std::string source = FullPath(m_vmDir, compiled);
+    // The compiled file's directory: as the preprocessor cuts its name (at
+    // the last "/", from the working directory), and where it really is.
+    const std::string bases[] = {FullPath(m_vmDir, CutAtSlash(compiled)), DirectoryOf(source)};
+    for (const std::string& base : bases) closure.AddDirectory(base);
+    for (const std::string& dir : m_includeDirs) {
+        // The original build reads -I from the working directory; the
+        // engine project's build from the compiled file's directory.
+        closure.AddDirectory(FullPath(m_vmDir, dir));
+        for (const std::string& base : bases) closure.AddDirectory(FullPath(base, dir));
+    }
+    closure.AddFile(source);
+    closure.Run();
+    std::vector<std::string> files = closure.files();
+    files.erase(files.begin());  // the source itself
+    return files;
+}
+
+}  // namespace qvmbuild

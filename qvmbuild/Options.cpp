@@ -1,0 +1,109 @@
+#include "qvmbuild/Options.h"
+
+#include <windows.h>
+
+namespace qvmbuild {
+
+const char kUsage[] =
+    "usage: qvmbuild [-j N] [-c <copy path>] [-r <report file>] [-I<dir>]... <sub> \"<module path>\"\r\n";
+
+namespace {
+
+std::string BadJobs(const std::string& where, const std::string& text) {
+    return where + " takes a number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not \"" + text +
+           "\".";
+}
+
+}  // namespace
+
+bool ParseJobs(const std::string& text, int& jobs) {
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxJobs) return false;
+    jobs = value;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, 2, "-j") == 0) {
+            std::string value;
+            if (arg.size() > 2) {
+                value = arg.substr(2);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                error = "-j needs a number of jobs.";
+                return false;
+            }
+            if (!ParseJobs(value, options.jobs)) {
+                error = BadJobs("-j", value);
+                return false;
+            }
+        } else if (arg == "-c" || arg == "-r") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = arg +
+                        (arg == "-c" ? " needs the path of the copy." : " needs the name of a report file.");
+                return false;
+            }
+            (arg == "-c" ? options.copy : options.report) = argv[++i];
+        } else if (arg.compare(0, 2, "-I") == 0) {
+            if (arg.size() == 2) {
+                error = "-I needs a directory, written against it (-Idir).";
+                return false;
+            }
+            options.includeDirs.push_back(arg.substr(2));
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg + ".";
+            return false;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2 || positional[0].empty() || positional[1].empty()) {
+        error = positional.size() < 2 ? "the subproject and the module path are needed."
+                                      : "too many arguments (" + positional[2] + ").";
+        return false;
+    }
+    options.sub = positional[0];
+    options.module = positional[1];
+    return true;
+}
+
+bool JobCount(const Options& options, int& jobs, std::string& error) {
+    if (options.jobs > 0) {
+        jobs = options.jobs;
+        return true;
+    }
+    char value[64] = {};
+    const DWORD n = GetEnvironmentVariableA("QVMBUILD_JOBS", value, sizeof value);
+    if (n >= sizeof value) {
+        error = "QVMBUILD_JOBS takes a number of jobs from 1 to " + std::to_string(kMaxJobs) + ".";
+        return false;
+    }
+    if (n > 0) {
+        if (!ParseJobs(value, jobs)) {
+            error = BadJobs("QVMBUILD_JOBS", value);
+            return false;
+        }
+        return true;
+    }
+    DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    if (processors == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        processors = info.dwNumberOfProcessors;
+    }
+    jobs = processors < 1                              ? 1
+           : processors > static_cast<DWORD>(kMaxJobs) ? kMaxJobs
+                                                       : static_cast<int>(processors);
+    return true;
+}
+
+}  // namespace qvmbuild

@@ -1,0 +1,43 @@
+// Paths, file states and texts, over the ANSI Win32 functions.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qvmbuild {
+
+std::string Lower(std::string text);
+// Without the blanks and tabs around it.
+std::string Trim(const std::string& text);
+
+// `path` made whole: taken from the full directory `base` unless it names
+// its own drive or root. "/" is read as "\", and "." and ".." are resolved
+// as Windows resolves them when it opens a file, by the text alone.
+std::string FullPath(const std::string& base, const std::string& path);
+
+// The directory part of a full path (cut at its last "\" or "/").
+std::string DirectoryOf(const std::string& path);
+
+struct FileState {
+    bool exists = false;
+    bool directory = false;
+    uint64_t time = 0;  // last write, in 100 ns steps
+    uint64_t size = 0;
+};
+FileState StateOf(const std::string& path);
+
+// The whole file; false with the system's error code.
+bool ReadWhole(const std::string& path, std::string& bytes, DWORD& error);
+bool WriteWhole(const std::string& path, const std::string& bytes, DWORD& error);
+
+// The system's sentence for an error code, without its line end.
+std::string SystemReason(DWORD code);
+
+// Writes to standard output (or error) at once, so that nothing another
+// part prints comes between.
+void Print(const std::string& text);
+void PrintError(const std::string& text);
+
+}  // namespace qvmbuild
