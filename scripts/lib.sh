@@ -100,6 +100,23 @@ prepare_prefix() {
   wineserver -w
 }
 
+# keep_desktop BINDIR: starts keep_desktop.exe of the build in BINDIR in the
+# current prefix and waits until it holds the desktop. The Wine server
+# closes a desktop a second after its last program has gone, and a program
+# that starts in that second can lose its windows (see keep_desktop.cpp):
+# held, the desktop lasts the whole run.
+keep_desktop() {
+  local ready="$WINEPREFIX/drive_c/windows/temp/keep_desktop.ready"
+  rm -f "$ready"
+  wine "$1/keep_desktop.exe" 'C:\windows\temp\keep_desktop.ready' >/dev/null 2>&1 </dev/null &
+  for _ in $(seq 1 300); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  echo "keep_desktop.exe did not start" >&2
+  return 1
+}
+
 # map_small_drive: a 2 MB file system as drive T: of the current prefix, for
 # the tests of a full disk. Needs the right to mount (root); without it the
 # tests that need the drive are skipped.

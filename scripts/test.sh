@@ -27,6 +27,7 @@ map_small_drive
 # the services to let go of the test's output.
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null
+keep_desktop "$TARNWICK_ROOT/build/x86_64/bin"
 
 say "running the tests"
 status=0
