@@ -12,8 +12,28 @@ namespace {
 // Writes `target` as `head`, the bytes of `source`, then `tail`. A failure
 // is reported and gives false; a target already opened stays behind, empty
 // or partly written.
+// The whole of a file, or false when it cannot be read.
+bool ReadWhole(const std::string& name, std::string& bytes) {
+    fw::File file;
+    if (!file.Open(name, fw::File::modeRead)) return false;
+    try {
+        char buffer[fw::kBlockSize];
+        for (unsigned n; (n = file.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    } catch (const fw::FileException&) {
+        return false;
+    }
+    file.Abort();
+    return true;
+}
+
 bool WriteGeneratedFile(const std::string& target, const std::string& source, const std::string& head,
                         const std::string& tail) {
+    // A file that would come out the same is left as it is, time and all:
+    // the build goes by the files' times, and would link a module again
+    // for a list that did not change.
+    std::string bytes, existing;
+    if (ReadWhole(source, bytes) && ReadWhole(target, existing) && existing == head + bytes + tail)
+        return true;
     try {
         fw::File out;
         if (!fw::OpenOrReport(out, target, fw::File::modeCreateWrite)) return false;
@@ -74,8 +94,11 @@ void CTarnwickDlg::WriteLauncher(std::string directory) {
     const std::string mod = ModName(directory);
     fw::File launcher;
     if (!fw::OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", fw::File::modeCreateWrite)) return;
+    // A pure game (the engine's default) takes the client module, and after
+    // the first map the server module, from the base game's pak files, so
+    // the mod's own vm folder would never be used: the launcher turns it off.
     // A failed write is left to the command's own exception report.
-    launcher.Write("quake3 +set fs_game " + mod);
+    launcher.Write("quake3 +set fs_game " + mod + " +set sv_pure 0");
     launcher.Flush();
     launcher.Close();
 }

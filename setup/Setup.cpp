@@ -100,6 +100,9 @@ bool CTarnwickDlg::DeployTemplates() {
     for (const std::string& sub : m_strSubprojects) names.push_back(sub + ".dat");
     for (const std::string& sub : m_strSubprojects) names.push_back("build" + sub + ".dat");
     names.push_back("compile.bat");
+    // compile.bat hands each module's compiles to it; a project without it
+    // still builds, one file after another.
+    names.push_back("qvmbuild.exe");
 
     // The package puts the templates beside the program. The working folder
     // comes second: a shortcut or an open-file dialog may have moved it.

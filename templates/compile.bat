@@ -11,6 +11,14 @@ rem The tools, lcc and q3asm, are taken from PATH, or else from the bin_nt
 rem directory beside the project directory. The original build of lcc finds
 rem its parts (q3cpp, q3rcc) on PATH too; the engine project's build finds
 rem them through LCCDIR, which its user sets.
+rem
+rem Where qvmbuild.exe stands beside this file, or beside the tools, each
+rem module's compiles go to it: it runs the compile lines of the subproject
+rem batch that are out of date (a C file, a header it includes, or this
+rem file changed since the object was made), as many at a time as the
+rem machine has processors (QVMBUILD_JOBS sets another number), and links
+rem the module only when something changed. Without it, or for a batch with
+rem lines of its own, the batch runs every line as it stands.
 if not "%~1"=="" goto compile_one
 
 setlocal
@@ -25,6 +33,7 @@ for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
 
 call :find_tools
 if errorlevel 1 goto failed
+call :find_qvmbuild
 call :module ui
 if errorlevel 1 goto failed
 call :module cgame
@@ -32,9 +41,10 @@ if errorlevel 1 goto failed
 call :module game
 if errorlevel 1 goto failed
 set "GAMEQVM=%OUTPUT%"
-rem The engine loads the server module under the name qagame.qvm.
+rem The engine loads the server module under the name qagame.qvm; qvmbuild
+rem keeps that copy itself, and leaves an up-to-date one alone.
 for %%o in ("%GAMEQVM%") do set "QAGAME=%%~dpoqagame.qvm"
-if /i not "%GAMEQVM%"=="%QAGAME%" copy /y "%GAMEQVM%" "%QAGAME%" >nul
+if /i not "%GAMEQVM%"=="%QAGAME%" if not defined QAGAME_KEPT copy /y "%GAMEQVM%" "%QAGAME%" >nul
 if not exist "%QAGAME%" (
     set "REASON=%QAGAME% could not be written."
     goto failed
@@ -72,6 +82,17 @@ for %%b in ("%BIN%") do echo The toolchain was not found: lcc.exe and q3asm.exe 
 exit /b 1
 
 
+rem QVMBUILD names qvmbuild.exe beside this file or beside the tools, or
+rem nothing.
+:find_qvmbuild
+set "QVMBUILD="
+if exist "%PROJECT%qvmbuild.exe" set "QVMBUILD=%PROJECT%qvmbuild.exe"
+if defined QVMBUILD exit /b 0
+for %%t in (lcc.exe) do set "TOOLS=%%~dp$PATH:t"
+if exist "%TOOLS%qvmbuild.exe" set "QVMBUILD=%TOOLS%qvmbuild.exe"
+exit /b 0
+
+
 rem Builds one subproject: its batch compiles in SUB\vm, then runs q3asm.
 rem OUTPUT is left naming the module it made.
 :module
@@ -106,14 +127,43 @@ if not exist "%OUTDIR%" (
     set "REASON=the output directory %OUTDIR% could not be created."
     exit /b 1
 )
+copy /y "%SELF%" "%SUB%\compile.bat" >nul
+if not defined QVMBUILD goto run_batch
+rem qvmbuild follows the includes through the directories that lcc gets,
+rem and removes the module itself when the build fails.
+set "MODULE=%SUB%"
+call :includes
+set "KEEP="
+set "QAGAME=%OUTDIR%qagame.qvm"
+if /i "%SUB%"=="game" if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
+set "REPORT=%SUB%\qvmbuild.failed"
+if exist "%REPORT%" del "%REPORT%"
+"%QVMBUILD%" -r "%REPORT%" %KEEP% %INCLUDES% %SUB% "%OUTPUT%"
+set "STATUS=%errorlevel%"
+rem 3: the batch has lines of its own, and runs as it stands.
+if "%STATUS%"=="3" goto run_batch
+del "%SUB%\compile.bat" 2>nul
+if exist "%REPORT%" set /p Q3BUILD_FAILED=<"%REPORT%"
+if exist "%REPORT%" del "%REPORT%"
+if "%STATUS%"=="0" (
+    if defined KEEP set "QAGAME_KEPT=1"
+    goto module_checked
+)
+if exist "%OUTPUT%" del "%OUTPUT%"
+if defined Q3BUILD_FAILED goto module_checked
+set "REASON=%SUB%: qvmbuild stopped the build, as the lines above say."
+exit /b 1
+
+:run_batch
 rem A module that failed to build must not be mistaken for an older one.
 if exist "%OUTPUT%" del "%OUTPUT%"
 if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
-copy /y "%SELF%" "%SUB%\compile.bat" >nul
+set "QAGAME_KEPT="
 cd "%SUB%"
 call "%SUB%.bat"
 cd /d "%PROJECT%"
 del "%SUB%\compile.bat" 2>nul
+:module_checked
 if defined Q3BUILD_FAILED (
     set "REASON=%SUB%: %Q3BUILD_FAILED% did not compile."
     exit /b 1
@@ -147,12 +197,27 @@ exit /b 1
 
 
 rem One file. The directory of this copy names the module: cgame compiles
-rem with its own define, ui with its own include directories.
+rem with its own define, ui with its own include directories. qvmbuild runs
+rem it the same way, and prints the file's name itself.
 :compile_one
 setlocal
 for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
 set "DEFINES=-DQ3_VM"
 if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
+call :includes
+if not defined QVMBUILD_JOB echo %~1
+lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
+if errorlevel 1 goto compile_one_failed
+endlocal
+exit /b 0
+:compile_one_failed
+endlocal
+set "Q3BUILD_FAILED=%~1"
+exit /b 1
+
+
+rem INCLUDES: the include directories of the module MODULE.
+:includes
 rem Where lcc looks for a quoted include, after the directory of the file
 rem it compiles. The two builds of the toolchain read -I differently: the
 rem original one (the game source's own lcc) relative to the working
@@ -175,12 +240,4 @@ rem The menu module is the base game's, from q3_ui, and so without
 rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
 rem of Team Arena.
 if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I. -Ivm"
-echo %~1
-lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
-if errorlevel 1 goto compile_one_failed
-endlocal
 exit /b 0
-:compile_one_failed
-endlocal
-set "Q3BUILD_FAILED=%~1"
-exit /b 1

@@ -24,9 +24,10 @@
 
 namespace {
 
+using tarnwick_test::ExpectedListing;
 using tarnwick_test::kModules;
 using tarnwick_test::Module;
-using tarnwick_test::SourceDirectoryOf;
+using tarnwick_test::ModuleListing;
 
 using driver::TarnwickProcess;
 using tarnwick_test::PlaceProgram;
@@ -108,19 +109,16 @@ void WriteSource() {
     WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=" + kGame + "\\VC98\r\n");
 }
 
-// The .qvm that the stand-in q3asm writes for a module of `project`: each
-// object with the first line of its .asm, which names the compiled source.
-std::string ExpectedModule(const std::string& project, const Module& module, const std::string& added) {
-    std::string qvm = "; stand-in qvm\r\n";
-    for (const std::string& object : module.objects) {
-        if (object[0] == '.')
-            qvm += object + "\tcode\r\n";
-        else
-            qvm += object + "\t; source " + project + "\\" + SourceDirectoryOf(module.name, object) + "\\" +
-                   object + ".c\r\n";
-    }
-    if (!added.empty()) qvm += added + "\t; source " + project + "\\game\\" + added + ".c\r\n";
-    return Lower(qvm);
+FILETIME WriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 class Journey : public ::testing::Test {
@@ -250,8 +248,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kAutoexec + "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";" + kBin + "\r\n\r\n" + kGame +
                   "\\VC98\\bin\\vcvars32.bat",
               Read("C:\\Autoexec.bat"));
-    for (const char* name :
-         {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat", "compile.bat"})
+    for (const std::string& name : tarnwick_test::kTemplates)
         EXPECT_EQ(Read(ProgramDirectory() + "\\" + name), Read(kSource + "\\" + name)) << name;
 
     // New Mod with the stamp, from the source.
@@ -261,7 +258,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kFirst, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "SourceDir"));
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ParentProj"));
     EXPECT_EQ("Journey Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ProjName"));
-    EXPECT_EQ("quake3 +set fs_game journeymod", Read(kGame + "\\journeymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game journeymod +set sv_pure 0", Read(kGame + "\\journeymod.bat"));
     EXPECT_EQ("#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION \"journeymod\"\n",
               Read(kFirst + "\\game\\g_local.h"));
     EXPECT_EQ("#define\tGAME_VERSION\t\t\"journeymod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
@@ -269,6 +266,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kGLocal, Read(kFirst + "\\game\\g_local.bak"));
     EXPECT_EQ(kBgPublic, Read(kFirst + "\\game\\bg_public.bak"));
     EXPECT_EQ(kGLocal, Read(kSource + "\\game\\g_local.h"));
+    // The mod carries the build's helper with its top-level files.
+    EXPECT_FALSE(Read(kFirst + "\\qvmbuild.exe").empty());
+    EXPECT_EQ(Read(kSource + "\\qvmbuild.exe"), Read(kFirst + "\\qvmbuild.exe"));
     // The modules go to the game's own folder, named whole and quoted.
     for (const Module& module : kModules)
         EXPECT_EQ(0u, Read(kFirst + "\\" + module.name + "\\" + module.name + ".q3asm")
@@ -300,12 +300,35 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
          i < 1200 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm")); ++i)
         driver::Sleep(100);
     EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
-    const std::string added[] = {"", "", "g_journey"};
+    const std::vector<std::pair<std::string, std::string>> added[] = {
+        {}, {}, {{"g_journey", "game\\g_journey.c"}}};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ExpectedModule(kFirst, kModules[i], added[i]), Lower(Read(vm + kModules[i].name + ".qvm")))
+        EXPECT_EQ(ExpectedListing(kFirst, kModules[i], added[i]),
+                  ModuleListing(Read(vm + kModules[i].name + ".qvm")))
             << kModules[i].name;
     EXPECT_EQ(Read(vm + "game.qvm"), Read(vm + "qagame.qvm"));
     EXPECT_FALSE(Exists(kFirst + "\\vm"));
+    EndBatches();
+
+    // Compile QVM again, nothing changed: the console says that every
+    // module is up to date, and no module is written again.
+    std::vector<FILETIME> times;
+    for (const char* name : {"ui", "cgame", "game", "qagame"}) times.push_back(WriteTime(vm + name + ".qvm"));
+    Select(1);
+    driver::Click(app.main(), IDC_COMPILE_QVM);
+    std::string console;
+    for (int i = 0; i < 600 && console.find("BUILD SUCCEEDED") == std::string::npos; ++i) {
+        driver::Sleep(100);
+        console = app.ConsoleText();
+    }
+    for (const Module& module : kModules)
+        EXPECT_NE(std::string::npos, console.find(module.name + ": 0 compiled, ")) << console;
+    EXPECT_EQ(3u, Count(console, "; the module is up to date.")) << console;
+    int i = 0;
+    for (const char* name : {"ui", "cgame", "game", "qagame"}) {
+        const FILETIME now = WriteTime(vm + name + ".qvm");
+        EXPECT_EQ(0, CompareFileTime(&times[i++], &now)) << name;
+    }
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
@@ -319,7 +342,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // The launcher's console and the game have ended: the log is whole.
     EXPECT_TRUE(app.WaitForItsPrograms(30000));
     log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
-    EXPECT_EQ("+set fs_game journeymod\n" + kGame + "\n", log);
+    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n", log);
 
     // A second mod made from the first, after the modder has changed the
     // first one's header: the stamp works on that header as it is now, not
@@ -348,7 +371,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     const std::string q3asm = Read(kSecond + "\\game\\game.q3asm");
     EXPECT_EQ(0u, q3asm.find("-o \"" + kGame + "\\secondmod\\vm\\game.qvm\"\r\ng_main\r\n")) << q3asm;
     EXPECT_TRUE(EndsWith(q3asm, "g_weapon\r\ng_journey\r\n")) << q3asm;
-    EXPECT_EQ("quake3 +set fs_game secondmod", Read(kGame + "\\secondmod.bat"));
+    EXPECT_EQ("quake3 +set fs_game secondmod +set sv_pure 0", Read(kGame + "\\secondmod.bat"));
 
     // Remove Mod of the second: it leaves the list and the registry, its
     // files stay for the user to delete.

@@ -137,7 +137,7 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj"));
     EXPECT_EQ("My Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"));
 
-    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes("C:\\Quake3\\mymod.bat"));
 
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(mod + "\\game\\g_local.h"));
@@ -209,7 +209,7 @@ TEST_F(NewMod, ATrailingBackslashMakesTheSameModEndToEnd) {
 
     EXPECT_EQ(kMod,
               driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "SourceDir"));
-    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes("C:\\Quake3\\mymod.bat"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Quake3\\.bat"));
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(std::string(kMod) + "\\game\\g_local.h"));

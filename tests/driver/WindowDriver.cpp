@@ -194,6 +194,35 @@ void TarnwickProcess::EndItsPrograms() {
     m_group.EndAllBut(m_pi.dwProcessId);
 }
 
+std::string TarnwickProcess::ConsoleText() {
+    for (DWORD id : m_group.Ids()) {
+        if (id == m_pi.dwProcessId) continue;
+        // A process can be attached to one console only: the driver lets go
+        // of its own, if it has one (its output goes to a pipe under ctest).
+        FreeConsole();
+        if (!AttachConsole(id)) continue;
+        std::string text;
+        HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        CONSOLE_SCREEN_BUFFER_INFO info = {};
+        if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
+            const SHORT width = info.dwSize.X;
+            std::string line(static_cast<size_t>(width), ' ');
+            for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+                DWORD read = 0;
+                ReadConsoleOutputCharacterA(screen, &line[0], static_cast<DWORD>(width), COORD{0, y}, &read);
+                std::string row = line.substr(0, read);
+                while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.pop_back();
+                text += row + "\n";
+            }
+        }
+        if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+        FreeConsole();
+        if (!text.empty()) return text;
+    }
+    return std::string();
+}
+
 bool TarnwickProcess::WaitForExit(DWORD timeoutMs, DWORD* code) {
     if (WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
     if (code) GetExitCodeProcess(m_pi.hProcess, code);

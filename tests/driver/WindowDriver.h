@@ -42,6 +42,10 @@ public:
     // this object goes is ended too.
     bool WaitForItsPrograms(DWORD timeoutMs);
     void EndItsPrograms();
+    // The text of the console that one of its programs runs in (a build
+    // started with Compile QVM), line by line with the blanks at each
+    // line's end taken off; "" when none of them has a console.
+    std::string ConsoleText();
     // Waits for the process to end; its exit code goes to `code`.
     bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
 

@@ -6,26 +6,63 @@
 
 namespace standin {
 
-void LogInvocation(const char* tool, int argc, char** argv) {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetEnvironmentVariableA("STANDIN_LOG", path, MAX_PATH);
-    std::string logPath;
-    if (n > 0 && n < MAX_PATH) {
-        logPath = path;
-    } else {
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        logPath = DirectoryOf(path) + "standins.log";
-    }
-    std::string line = std::string(tool) + "\t" + CurrentDirectory();
-    for (int i = 1; i < argc; ++i) line += std::string("\t") + argv[i];
-    line += "\r\n";
-    // Appends in one write, so that lines never interleave.
+namespace {
+
+// Appends in one write, so that the lines of processes running at once
+// never interleave.
+void AppendLine(const std::string& logPath, const std::string& line) {
     HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+std::string Variable(const char* name) {
+    char value[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+void LogInvocation(const char* tool, int argc, char** argv) {
+    std::string logPath = Variable("STANDIN_LOG");
+    if (logPath.empty()) {
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        logPath = DirectoryOf(path) + "standins.log";
+    }
+    std::string line = std::string(tool) + "\t" + CurrentDirectory();
+    for (int i = 1; i < argc; ++i) line += std::string("\t") + argv[i];
+    AppendLine(logPath, line + "\r\n");
+}
+
+std::string Digest(const std::string& bytes) {
+    unsigned long long hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", hash);
+    return text;
+}
+
+long long Now() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<long long>(static_cast<double>(now.QuadPart) * 1e6 /
+                                  static_cast<double>(frequency.QuadPart));
+}
+
+void LogSpan(const char* tool, const std::string& what, long long start, long long end) {
+    const std::string spans = Variable("STANDIN_SPANS");
+    if (spans.empty()) return;
+    AppendLine(spans, std::string(tool) + "\t" + what + "\t" + std::to_string(start) + "\t" +
+                          std::to_string(end) + "\r\n");
 }
 
 std::string CurrentDirectory() {

@@ -21,6 +21,14 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> Lines(const std::string& bytes);
 // The directory part of a path, with its trailing separator ("" for none).
 std::string DirectoryOf(const std::string& path);
+// A short digest of the bytes (64-bit FNV-1a, 16 hex digits), so that an
+// output can carry what its inputs were without growing with them.
+std::string Digest(const std::string& bytes);
+// Microseconds on a clock that all processes of the machine share.
+long long Now();
+// Appends "<tool>\t<what>\t<start>\t<end>" (microseconds of Now()) to the
+// file named by STANDIN_SPANS, if it is set: when each run began and ended.
+void LogSpan(const char* tool, const std::string& what, long long start, long long end);
 // Prints "<tool>: <message>" to standard error and returns 1.
 int Fail(const char* tool, const std::string& message);
 

@@ -19,6 +19,10 @@
 // file: its name as given, cut at the last "/" only ("." without one). A -I
 // directory that does not exist is passed over.
 //
+// What it writes carries what it read: the source's name, the defines and a
+// digest of every file read, so that an object built from a stale input
+// differs from one built anew. STANDIN_SPANS records when it ran.
+//
 // STANDIN_LCC_COST_US_PER_BYTE makes it spend that much processor time per
 // byte it reads, as the real compiler does in proportion to its input.
 #include <windows.h>
@@ -103,6 +107,7 @@ public:
             return false;
         }
         m_bytesRead += bytes.size();
+        m_read += bytes;
         int number = 0;
         for (const std::string& raw : standin::Lines(bytes)) {
             ++number;
@@ -136,6 +141,8 @@ public:
     }
 
     size_t bytesRead() const { return m_bytesRead; }
+    // Every file read, one after another, in the order read.
+    const std::string& read() const { return m_read; }
 
 private:
     // The places the build looks, in order: for a quoted name the compiled
@@ -163,6 +170,7 @@ private:
     std::vector<std::string> m_includedDirs;
     std::set<std::string> m_seen;
     size_t m_bytesRead = 0;
+    std::string m_read;
 };
 
 // Busy processor time, in proportion to the input.
@@ -183,11 +191,7 @@ void Spend(size_t bytes) {
              micros);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    standin::LogInvocation(kTool, argc, argv);
-
+int Compile(int argc, char** argv) {
     bool assemblyOnly = false, bytecode = false, vm = false;
     std::string defines;
     std::vector<std::string> includeDirs;
@@ -229,8 +233,22 @@ int main(int argc, char** argv) {
     std::string name = source.substr(standin::DirectoryOf(source).size());
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
-    const std::string asmText = "; source " + FullPath(source) + "\r\n; defines" + defines + "\r\n";
+    const std::string asmText = "; source " + FullPath(source) + "\r\n; defines" + defines + "\r\n; read " +
+                                standin::Digest(preprocessor.read()) + "\r\n";
     if (!standin::WriteFile(name + ".asm", asmText))
         return standin::Fail(kTool, "cannot write " + name + ".asm");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long long start = standin::Now();
+    standin::LogInvocation(kTool, argc, argv);
+    const int code = Compile(argc, argv);
+    std::string input;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') input = argv[i];
+    standin::LogSpan(kTool, input, start, standin::Now());
+    return code;
 }

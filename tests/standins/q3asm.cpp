@@ -11,7 +11,9 @@
 // then ".qvm" added; so a dot in a folder name cuts the path there unless
 // the name ends in its own extension. Like the real one it does not create
 // the output's directory.
-// The .qvm it writes names each object and the source it was compiled from.
+// The .qvm it writes carries what it read: each object, the first line of
+// its .asm (for a compiled object, the source it came from) and a digest of
+// the whole .asm, so that a module linked from a stale object shows.
 #include <string>
 #include <vector>
 
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
         if (!standin::ReadFile(object + ".asm", assembly))
             return standin::Fail(kTool, "Error opening " + object + ".asm");
         const std::vector<std::string> asmLines = standin::Lines(assembly);
-        qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\r\n";
+        qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\t" +
+               standin::Digest(assembly) + "\r\n";
     }
 
     const std::string module = ModuleFile(output);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+
 #include "support/TempDir.h"
 
 namespace tarnwick_test {
@@ -114,6 +116,38 @@ void WriteMiniSource(const std::string& source, const std::string& gLocal, const
             WriteBytes(source + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
         }
     }
+}
+
+std::string ModuleListing(const std::string& qvm) {
+    std::string listing;
+    size_t start = 0;
+    while (start < qvm.size()) {
+        size_t end = qvm.find("\r\n", start);
+        if (end == std::string::npos) end = qvm.size();
+        std::string line = qvm.substr(start, end - start);
+        // The digest is the third field of an object's line.
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second != std::string::npos) line.erase(second);
+        listing += line + "\r\n";
+        start = end + 2;
+    }
+    for (char& c : listing) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return listing;
+}
+
+std::string ExpectedListing(const std::string& project, const Module& module,
+                            const std::vector<std::pair<std::string, std::string>>& added) {
+    std::string qvm = "; stand-in qvm\r\n";
+    for (const std::string& object : module.objects) {
+        if (object[0] == '.')
+            qvm += object + "\tcode\r\n";
+        else
+            qvm += object + "\t; source " + project + "\\" + SourceDirectoryOf(module.name, object) + "\\" +
+                   object + ".c\r\n";
+    }
+    for (const auto& file : added) qvm += file.first + "\t; source " + project + "\\" + file.second + "\r\n";
+    return ModuleListing(qvm);
 }
 
 }  // namespace tarnwick_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick_test {
@@ -18,6 +19,17 @@ extern const std::vector<Module> kModules;
 // The directory that a compiled object's source comes from: the module's
 // own, q3_ui for the menus, game for the shared files.
 std::string SourceDirectoryOf(const std::string& module, const std::string& object);
+
+// What the stand-in q3asm wrote into a module, lower case and without the
+// digests of the objects' contents: each object and the first line of its
+// .asm, which for a compiled object names its source.
+std::string ModuleListing(const std::string& qvm);
+
+// ModuleListing of the module that the stand-in toolchain makes of `module`
+// in `project`, with the added objects after the listed ones (each with
+// its source, relative to the project).
+std::string ExpectedListing(const std::string& project, const Module& module,
+                            const std::vector<std::pair<std::string, std::string>>& added);
 
 // Writes the miniature source into `source` (its game, cgame, ui and q3_ui
 // directories must exist), with the two version headers given, and

@@ -37,10 +37,10 @@ public:
     void EndAll();
     // Ends every process of the group but the one with id `keep`.
     void EndAllBut(DWORD keep);
-
-private:
+    // The ids of the processes that run now.
     std::vector<DWORD> Ids() const;
 
+private:
     HANDLE m_job;
 };
 

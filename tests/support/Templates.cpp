@@ -2,8 +2,9 @@
 
 namespace tarnwick_test {
 
-const std::vector<std::string> kTemplates = {"ui.dat",         "cgame.dat",     "game.dat",   "buildui.dat",
-                                             "buildcgame.dat", "buildgame.dat", "compile.bat"};
+const std::vector<std::string> kTemplates = {"ui.dat",      "cgame.dat",      "game.dat",
+                                             "buildui.dat", "buildcgame.dat", "buildgame.dat",
+                                             "compile.bat", "qvmbuild.exe"};
 
 std::string ProgramDirectory() {
     char path[MAX_PATH] = {};

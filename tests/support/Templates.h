@@ -10,7 +10,7 @@
 
 namespace tarnwick_test {
 
-// The seven templates, in the order setup installs them.
+// The seven templates and qvmbuild.exe, in the order setup installs them.
 extern const std::vector<std::string> kTemplates;
 
 // The folder of the running program, where the build puts the templates.

@@ -73,6 +73,43 @@ TEST_F(BuildScripts, BatchesAreTheTemplateThenTheAssemblerCallAndQuitLabelWithou
     EXPECT_TRUE(person.messages.empty());
 }
 
+// A file that would come out the same is not written again: the build goes
+// by the files' times, and would link a module anew for an unchanged list.
+// One that would differ, even by a byte at its end, is.
+TEST_F(BuildScripts, AFileThatWouldComeOutTheSameKeepsItsTime) {
+    ScriptedInteraction person;
+    ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
+    ASSERT_TRUE(dlg.WriteSubprojectBatches(dir));
+    const FILETIME old = {0x12345678, 0x01d00000};
+    auto setTime = [&](const std::string& path) {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFileTime(file, nullptr, nullptr, &old);
+        CloseHandle(file);
+    };
+    auto time = [](const std::string& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+        return data.ftLastWriteTime;
+    };
+    for (const char* sub : {"ui", "cgame", "game"})
+        for (const char* extension : {".q3asm", ".bat"}) setTime(dir + "\\" + sub + "\\" + sub + extension);
+    WriteBytes(dir + "\\buildgame.dat", ReadBytes(dir + "\\buildgame.dat") + "g_new\r\n");
+
+    ASSERT_TRUE(dlg.WriteAssemblerFiles(dir));
+    ASSERT_TRUE(dlg.WriteSubprojectBatches(dir));
+    for (const char* sub : {"ui", "cgame", "game"}) {
+        for (const char* extension : {".q3asm", ".bat"}) {
+            const FILETIME now = time(dir + "\\" + sub + "\\" + sub + extension);
+            const bool rewritten = std::string(sub) == "game" && std::string(extension) == ".q3asm";
+            EXPECT_EQ(rewritten, CompareFileTime(&old, &now) != 0) << sub << extension;
+        }
+    }
+    EXPECT_EQ(OutputLine("game") + "game_main\r\n..\\game_syscalls\r\ng_new\r\n",
+              Generated("game", ".q3asm"));
+    EXPECT_TRUE(person.messages.empty());
+}
+
 // Lists around the block size, with bytes that a text copy would change.
 TEST_F(BuildScripts, ListsOfAnyLengthAreCopiedWhole) {
     for (size_t size : {0u, 1u, 1023u, 1024u, 1025u, 2048u, 5000u}) {
@@ -161,11 +198,11 @@ TEST_F(BuildScripts, TheLauncherHoldsOneCommandWithoutLineEnd) {
     WriteBytes(game + "\\mymod.bat", std::string(3000, 'x'));  // an older, longer launcher
     ScriptedInteraction person;
     dlg.WriteLauncher(dir);
-    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
 
     // A project directory with a trailing backslash has no last component.
     dlg.WriteLauncher(dir + "\\");
-    EXPECT_EQ("quake3 +set fs_game ", ReadBytes(game + "\\.bat"));
+    EXPECT_EQ("quake3 +set fs_game  +set sv_pure 0", ReadBytes(game + "\\.bat"));
     EXPECT_TRUE(person.messages.empty());
 }
 

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,14 +25,15 @@
 
 namespace {
 
+using tarnwick_test::ExpectedListing;
 using tarnwick_test::kModules;
 using tarnwick_test::ModalRun;
 using tarnwick_test::Module;
+using tarnwick_test::ModuleListing;
 using tarnwick_test::PlaceProgram;
 using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
-using tarnwick_test::SourceDirectoryOf;
 using tarnwick_test::WriteBytes;
 using tarnwick_test::WriteMiniSource;
 
@@ -324,23 +327,6 @@ protected:
     }
     void ClearLog() const { DeleteFileA(log.c_str()); }
 
-    // The .qvm that the stand-in q3asm writes: each object and the first
-    // line of its .asm, which for a compiled object names its source.
-    std::string ExpectedModule(const std::string& project, const Module& module,
-                               const std::vector<std::pair<std::string, std::string>>& added) const {
-        std::string qvm = "; stand-in qvm\r\n";
-        for (const std::string& object : module.objects) {
-            if (object[0] == '.')
-                qvm += object + "\tcode\r\n";
-            else
-                qvm += object + "\t; source " + project + "\\" + SourceDirectoryOf(module.name, object) +
-                       "\\" + object + ".c\r\n";
-        }
-        for (const auto& file : added)
-            qvm += file.first + "\t; source " + project + "\\" + file.second + "\r\n";
-        return fw::MakeLower(qvm);
-    }
-
     std::string game, source, mods, log, console;
     std::vector<std::string> made;
     // Put back in the reverse order of setting, when the test ends.
@@ -441,7 +427,7 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
     };
     for (int i = 0; i < 3; ++i) {
         const Module& module = kModules[i];
-        EXPECT_EQ(ExpectedModule(mod, module, added[i]), fw::MakeLower(ReadBytes(vm + module.name + ".qvm")))
+        EXPECT_EQ(ExpectedListing(mod, module, added[i]), ModuleListing(ReadBytes(vm + module.name + ".qvm")))
             << module.name;
     }
     EXPECT_EQ(ReadBytes(vm + "game.qvm"), ReadBytes(vm + "qagame.qvm"));
@@ -478,7 +464,8 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
     // the build runs.
     for (const Module& module : kModules) EXPECT_FALSE(Exists(mod + "\\" + module.name + "\\compile.bat"));
 
-    // A second run builds the same modules again.
+    // A second run finds every module up to date: it runs no tool and
+    // leaves the modules as they are.
     std::vector<std::string> first;
     for (const char* name : {"ui", "cgame", "game", "qagame"}) first.push_back(ReadBytes(vm + name + ".qvm"));
     ClearLog();
@@ -486,7 +473,8 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
     int i = 0;
     for (const char* name : {"ui", "cgame", "game", "qagame"})
         EXPECT_EQ(first[i++], ReadBytes(vm + name + ".qvm"));
-    EXPECT_EQ(ModuleCompiles() + 8 + 3, static_cast<int>(Log().size()));
+    EXPECT_TRUE(Log().empty()) << console;
+    EXPECT_NE(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
 }
 
 // The game's default folder, whose name has blanks, with the mod in a folder
@@ -553,6 +541,8 @@ TEST_P(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
 // need the header all the same, and lcc stops at the include it cannot
 // find: the build fails there, naming it.
 TEST_P(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt) {
+    // One compile at a time, so that the failing file is the last one run.
+    ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
     ASSERT_TRUE(DeleteFileA((game + "\\ui\\menudef.h").c_str()));
     const std::string mod = NewMod("mymod");
     EXPECT_TRUE(Exists(mod + "\\ui\\ui_shared.h"));
@@ -575,8 +565,8 @@ TEST_P(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt)
 TEST_P(BuildTemplates, ProjectOneBuildsToo) {
     ASSERT_EQ(0, CompileQvm(source, 1)) << console;
     for (const Module& module : kModules)
-        EXPECT_EQ(ExpectedModule(source, module, {}),
-                  fw::MakeLower(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
+        EXPECT_EQ(ExpectedListing(source, module, {}),
+                  ModuleListing(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
             << module.name;
     EXPECT_TRUE(Exists(source + "\\vm\\qagame.qvm"));
 }
@@ -602,6 +592,8 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
          {}},
         {"an object with no source", nullptr, "q3asm", "../ui", {}, {"ui"}, {"cgame", "game", "qagame"}},
     };
+    // One compile at a time, so that the failing file is the last one run.
+    ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
     const std::string mod = NewMod("broken");
     AddFile(mod, "game\\extra\\util.c", "int util;\n", 1, 0, 0);
     const std::string vm = game + "\\broken\\vm\\";
@@ -614,7 +606,8 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         else
             WriteBytes(mod + "\\buildui.dat", list + "nosuchobject\r\n");
         dlg.WriteAssemblerFiles(mod);
-        for (const char* name : {"ui", "cgame", "game", "qagame"}) WriteBytes(vm + name + ".qvm", "older");
+        for (const auto* names : {&c.absent, &c.untouched})
+            for (const char* name : *names) WriteBytes(vm + name + ".qvm", "older");
         ClearLog();
 
         EXPECT_NE(0, CompileQvm(mod, 2));
@@ -624,7 +617,8 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         const std::string input =
             calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
         EXPECT_EQ(c.lastInput, input);
-        for (const char* name : c.built) EXPECT_NE("older", ReadBytes(vm + name + ".qvm")) << name;
+        for (const char* name : c.built)
+            EXPECT_EQ(0u, ReadBytes(vm + name + ".qvm").find("; stand-in qvm")) << name;
         for (const char* name : c.absent) EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
         for (const char* name : c.untouched) {
             EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
@@ -756,11 +750,339 @@ TEST_P(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
             EXPECT_EQ(before, Names(dir));
         } else {
             EXPECT_EQ(0, code) << console;
-            EXPECT_EQ("; stand-in qvm\r\nobj\t; source obj.c\r\n", ReadBytes(c.written));
+            EXPECT_EQ("; stand-in qvm\r\nobj\t; source obj.c\r\n", ModuleListing(ReadBytes(c.written)));
             DeleteFileA(c.written.c_str());
         }
     }
     EXPECT_FALSE(Exists("C:\\Quake III Arena (x86)"));
+}
+
+// The loop a modder repeats all day: change something, Compile QVM. On a
+// project of a few files per module that share headers as the published
+// source does, each step compiles only what the change reaches, links only
+// the modules that changed, and leaves every module as a clean build of the
+// same sources makes it, byte for byte (the stand-ins carry what they read
+// into what they write, so a module built from a stale object differs).
+class BuildLoop : public BuildTemplatesBase, public ::testing::WithParamInterface<Toolchain> {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Install("C:\\TwLoop-" + name, "", GetParam());
+        project = game + "\\loop";
+        spans = game + "\\spans.log";
+        // Two jobs whatever the machine, each long enough to overlap.
+        environment.push_back(std::make_unique<ScopedEnvironment>("QVMBUILD_JOBS", "2"));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_COST_US_PER_BYTE", "1000"));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_SPANS", spans));
+        for (const std::string& d :
+             {project, project + "\\game", project + "\\cgame", project + "\\ui", project + "\\q3_ui"})
+            ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+        const std::pair<const char*, const char*> files[] = {
+            {"game\\q_shared.h", "int q_shared;\n"},
+            {"game\\bg_public.h", "#include \"q_shared.h\"\nint bg_public;\n"},
+            {"game\\g_local.h", "#include \"bg_public.h\"\nint g_local;\n"},
+            {"game\\g_main.c", "#include \"g_local.h\"\nint g_main;\n"},
+            // Found through the include directories only: "." for one
+            // build, "vm" for the other.
+            {"game\\g_bot.c", "#include \"g_local.h\"\n#include \"../../ui/menudef.h\"\nint g_bot;\n"},
+            {"game\\bg_misc.c", "#include \"q_shared.h\"\n#include \"bg_public.h\"\nint bg_misc;\n"},
+            {"cgame\\cg_local.h", "#include \"../game/bg_public.h\"\nint cg_local;\n"},
+            {"cgame\\cg_main.c", "#include \"cg_local.h\"\nint cg_main;\n"},
+            {"cgame\\cg_view.c", "#include \"cg_local.h\"\nint cg_view;\n"},
+            {"ui\\menudef.h", "#define ITEM_TYPE_TEXT 0\n"},
+            {"q3_ui\\ui_local.h", "#include \"../game/q_shared.h\"\nint ui_local;\n"},
+            {"q3_ui\\ui_main.c", "#include \"ui_local.h\"\nint ui_main;\n"},
+            {"q3_ui\\ui_atoms.c", "#include \"ui_local.h\"\nint ui_atoms;\n"},
+            {"ui.dat", "../../q3_ui/ui_main.c ../../q3_ui/ui_atoms.c"},
+            {"cgame.dat", "../cg_main.c ../cg_view.c ../../game/bg_misc.c"},
+            {"game.dat", "../g_main.c ../g_bot.c ../bg_misc.c"},
+        };
+        for (const auto& file : files) {
+            std::string text = file.second;
+            const std::string name = file.first;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0) {
+                // A subproject template made as the published ones are,
+                // and its object list.
+                std::string batch = "@echo off\r\nif not exist vm md vm\r\ncd vm\r\n", list;
+                for (const std::string& c : Split(text, " ")) {
+                    batch += "call ..\\compile " + c + "\r\n@if errorlevel 1 goto quit\r\n";
+                    const std::string object = c.substr(c.rfind('/') + 1);
+                    list += object.substr(0, object.size() - 2) + "\r\n";
+                }
+                WriteBytes(project + "\\build" + name, list);
+                text = batch;
+            }
+            WriteBytes(project + "\\" + name, text);
+        }
+        for (const char* name : {"compile.bat", "qvmbuild.exe"})
+            ASSERT_TRUE(CopyFileA((source + "\\" + name).c_str(), (project + "\\" + name).c_str(), FALSE))
+                << name;
+        ASSERT_TRUE(dlg.WriteSubprojectBatches(project));
+        ASSERT_TRUE(dlg.WriteAssemblerFiles(project));
+        WriteProject(2, project, "Loop", 1);
+        dlg.LoadProjects();
+    }
+
+    // The modules as they are now: name to bytes, "" for none.
+    std::map<std::string, std::string> Modules() const {
+        std::map<std::string, std::string> modules;
+        for (const char* name : {"ui", "cgame", "game", "qagame"}) {
+            const std::string path = project + "\\vm\\" + name + ".qvm";
+            modules[name] = Exists(path) ? ReadBytes(path) : std::string();
+        }
+        return modules;
+    }
+    std::map<std::string, FILETIME> Times() const {
+        std::map<std::string, FILETIME> times;
+        for (const char* name : {"ui", "cgame", "game", "qagame"}) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            GetFileAttributesExA((project + "\\vm\\" + name + ".qvm").c_str(), GetFileExInfoStandard, &data);
+            times[name] = data.ftLastWriteTime;
+        }
+        return times;
+    }
+
+    // What a clean build of the sources as they are makes, by the batches
+    // alone: the objects and modules of the build so far are set aside, and
+    // put back afterwards with their times.
+    std::map<std::string, std::string> CleanBuild() {
+        std::vector<std::string> built = {project + "\\vm"};
+        for (const char* sub : {"ui", "cgame", "game"}) built.push_back(project + "\\" + sub + "\\vm");
+        for (const std::string& d : built) {
+            RemoveTree(d + ".kept");
+            if (Exists(d)) {
+                EXPECT_TRUE(MoveFileA(d.c_str(), (d + ".kept").c_str())) << d;
+            }
+        }
+        const std::string program = project + "\\qvmbuild.exe";
+        EXPECT_TRUE(MoveFileA(program.c_str(), (program + ".kept").c_str()));
+        const std::string kept = console;
+        RunBatch(project + "\\compile.bat", project);
+        const std::map<std::string, std::string> clean = Modules();
+        console = kept;
+        EXPECT_TRUE(MoveFileA((program + ".kept").c_str(), program.c_str()));
+        for (const std::string& d : built) {
+            RemoveTree(d);
+            if (Exists(d + ".kept")) {
+                EXPECT_TRUE(MoveFileA((d + ".kept").c_str(), d.c_str())) << d;
+            }
+        }
+        return clean;
+    }
+
+    std::string project, spans;
+};
+INSTANTIATE_TEST_SUITE_P(Toolchains, BuildLoop, ::testing::Values(kOriginal, kEngine), CaseName);
+
+TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) {
+    const std::string failure = kFailMarker;
+    auto edit = [this](const std::string& relative, const std::string& from, const std::string& to) {
+        const std::string path = project + "\\" + relative;
+        WriteBytes(path, fw::Replace(ReadBytes(path), from, to));
+    };
+    auto append = [this](const std::string& relative, const std::string& text) {
+        const std::string path = project + "\\" + relative;
+        WriteBytes(path, ReadBytes(path) + text);
+    };
+    const std::vector<std::string> all = {
+        "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
+        "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
+    const std::vector<std::string> modules = {"ui", "cgame", "game", "qagame"};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> compiled;  // "<module> <file as its batch names it>"
+        std::vector<std::string> linked;
+        bool builds;
+        std::vector<std::string> compared;  // with a clean build's
+    };
+    const Step steps[] = {
+        {"a first build", [] {}, all, {"ui", "cgame", "game"}, true, modules},
+        {"nothing changed", [] {}, {}, {}, true, modules},
+        {"one C file changed",
+         [&] { append("game\\g_main.c", "int more;\n"); },
+         {"game ../g_main.c"},
+         {"game"},
+         true,
+         modules},
+        // Included by every file of the game and client modules, through
+        // their own headers too; the menus do not include it.
+        {"a shared header changed",
+         [&] { append("game\\bg_public.h", "int more;\n"); },
+         {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c", "game ../g_main.c",
+          "game ../g_bot.c", "game ../bg_misc.c"},
+         {"cgame", "game"},
+         true,
+         modules},
+        {"a header found through the include directories changed",
+         [&] { append("ui\\menudef.h", "#define ITEM_TYPE_BUTTON 1\n"); },
+         {"game ../g_bot.c"},
+         {"game"},
+         true,
+         modules},
+        {"compile.bat changed",
+         [&] { append("compile.bat", "rem changed\r\n"); },
+         all,
+         {"ui", "cgame", "game"},
+         true,
+         modules},
+        {"an object removed",
+         [&] { EXPECT_TRUE(DeleteFileA((project + "\\cgame\\vm\\cg_view.asm").c_str())); },
+         {"cgame ../cg_view.c"},
+         {"cgame"},
+         true,
+         modules},
+        {"a file added with Add File",
+         [&] {
+             WriteBytes(project + "\\game\\g_new.c", "#include \"g_local.h\"\nint g_new;\n");
+             SelectProject(2);
+             person.ExpectModal(IDD_ADD_FILE, [=](ModalRun& run) {
+                 run.SetText(IDC_FILE_PATH, project + "\\game\\g_new.c");
+                 run.SetCheck(IDC_SUB_GAME, BST_CHECKED);
+                 run.Click(IDC_ADD_FILE_OK);
+             });
+             dlg.OnAddFile();
+         },
+         {"game ../g_new.c"},
+         {"game"},
+         true,
+         modules},
+        // Two jobs at a time: the first two start together and fail; the
+        // third never starts, and the module goes.
+        {"two files fail",
+         [&] {
+             append("cgame\\cg_main.c", failure);
+             append("cgame\\cg_view.c", failure);
+             append("compile.bat", "rem changed again\r\n");
+         },
+         {"ui ../../q3_ui/ui_main.c", "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c",
+          "cgame ../cg_view.c"},
+         {"ui"},
+         false,
+         {"ui", "cgame"}},
+        {"both fixed",
+         [&] {
+             edit("cgame\\cg_main.c", failure, "");
+             edit("cgame\\cg_view.c", failure, "");
+         },
+         {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c", "game ../g_main.c",
+          "game ../g_bot.c", "game ../bg_misc.c", "game ../g_new.c"},
+         {"cgame", "game"},
+         true,
+         modules},
+        // A line of the modder's own: the batch runs as written.
+        {"a batch edited by hand",
+         [&] { edit("cgame\\cgame.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n"); },
+         {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c"},
+         {"cgame"},
+         true,
+         modules},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::map<std::string, std::string> before = Modules();
+        const std::map<std::string, FILETIME> times = Times();
+        ClearLog();
+        DeleteFileA(spans.c_str());
+        EXPECT_EQ(step.builds, CompileQvm(project, 2) == 0) << console;
+
+        std::vector<std::string> compiled, linked;
+        for (const Invocation& call : Log()) {
+            const std::string module =
+                fw::LastPathComponent(call.directory.substr(0, call.directory.rfind('\\')));
+            if (call.tool == "lcc")
+                compiled.push_back(module + " " + call.Input());
+            else
+                linked.push_back(module);
+        }
+        std::vector<std::string> expected = step.compiled;
+        std::sort(expected.begin(), expected.end());
+        std::sort(compiled.begin(), compiled.end());
+        EXPECT_EQ(expected, compiled) << console;
+        EXPECT_EQ(step.linked, linked) << console;
+        // A module that was not linked is left as it was, time and all.
+        const std::map<std::string, std::string> after = Modules();
+        const std::map<std::string, FILETIME> afterTimes = Times();
+        for (const char* name : {"ui", "cgame", "game"}) {
+            if (std::find(step.linked.begin(), step.linked.end(), name) != step.linked.end() || !step.builds)
+                continue;
+            EXPECT_EQ(before.at(name), after.at(name)) << name;
+            EXPECT_EQ(0, CompareFileTime(&times.at(name), &afterTimes.at(name))) << name;
+        }
+        if (step.builds) {
+            EXPECT_EQ(after.at("game"), after.at("qagame"));
+        }
+
+        const std::map<std::string, std::string> clean = CleanBuild();
+        for (const std::string& name : step.compared) {
+            EXPECT_EQ(clean.at(name), after.at(name)) << name;
+            EXPECT_EQ(step.builds || name != "cgame", !after.at(name).empty()) << name;
+        }
+    }
+    EXPECT_NE(std::string::npos, console.find("hand-written")) << console;
+}
+
+// Each module says what it compiled and what was up to date; and with two
+// jobs, two compiles run at once, each printed whole under its count.
+TEST_P(BuildLoop, TheBuildSaysWhatItDidAndRunsTwoCompilesAtOnce) {
+    ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+    struct Span {
+        std::string file;
+        long long start, end;
+    };
+    std::vector<Span> ran;
+    for (const std::string& line : Split(ReadBytes(spans), "\r\n")) {
+        const std::vector<std::string> fields = Split(line, "\t");
+        if (fields.size() == 4) ran.push_back({fields[1], std::stoll(fields[2]), std::stoll(fields[3])});
+    }
+    ASSERT_EQ(8u, ran.size());
+    bool overlap = false;
+    for (const Span& a : ran)
+        for (const Span& b : ran)
+            if (&a != &b && a.start < b.end && b.start < a.end) overlap = true;
+    EXPECT_TRUE(overlap);
+    for (const char* line :
+         {"ui: 2 compiled, 0 up to date; linked.", "cgame: 3 compiled, 0 up to date; linked.",
+          "game: 3 compiled, 0 up to date; linked."})
+        EXPECT_NE(std::string::npos, console.find(line)) << line << "\n" << console;
+    for (const char* count : {"[1/2] ../../q3_ui/ui_", "[2/2] ../../q3_ui/ui_", "[3/3] "})
+        EXPECT_NE(std::string::npos, console.find(count)) << count << "\n" << console;
+
+    // Two files that fail print their messages each under its own count.
+    for (const char* file : {"cg_main.c", "cg_view.c"})
+        WriteBytes(project + "\\cgame\\" + file, ReadBytes(project + "\\cgame\\" + file) + kFailMarker);
+    EXPECT_NE(0, CompileQvm(project, 2));
+    for (const char* file : {"cg_main.c", "cg_view.c"}) {
+        const size_t count = console.find("] ../" + std::string(file) + "\r\n");
+        ASSERT_NE(std::string::npos, count) << console;
+        const size_t next = console.find("\r\n", count) + 2;
+        const std::string message = console.substr(next, console.find("\r\n", next) - next);
+        EXPECT_NE(std::string::npos, message.find(file)) << message << "\n" << console;
+    }
+
+    for (const char* file : {"cg_main.c", "cg_view.c"})
+        WriteBytes(project + "\\cgame\\" + file,
+                   fw::Replace(ReadBytes(project + "\\cgame\\" + file), kFailMarker, ""));
+    ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+    ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+    for (const char* line : {"ui: 0 compiled, 2 up to date; the module is up to date.",
+                             "cgame: 0 compiled, 3 up to date; the module is up to date.",
+                             "game: 0 compiled, 3 up to date; the module is up to date."})
+        EXPECT_NE(std::string::npos, console.find(line)) << line << "\n" << console;
+}
+
+// A project without qvmbuild builds as before: every file, one after another.
+TEST_P(BuildLoop, AProjectWithoutQvmbuildBuildsEveryFileByItsBatch) {
+    ASSERT_TRUE(DeleteFileA((project + "\\qvmbuild.exe").c_str()));
+    for (int run = 0; run < 2; ++run) {
+        ClearLog();
+        ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+        EXPECT_EQ(8 + 3, static_cast<int>(Log().size()));
+        EXPECT_EQ(std::string::npos, console.find("up to date")) << console;
+    }
 }
 
 }  // namespace

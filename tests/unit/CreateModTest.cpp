@@ -105,7 +105,7 @@ TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
     EXPECT_EQ("1", ReadValue("Project 2", "ParentProj"));
     EXPECT_EQ("My Mod", ReadValue("Project 2", "ProjName"));
-    EXPECT_EQ("quake3 +set fs_game mymod", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
 
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_EQ("#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION 20\n",
@@ -122,7 +122,7 @@ TEST_F(CreateMod, WithTheBoxClearedTheHeadersStayAsCopied) {
     dlg.OnCreateMod();
     EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_FALSE(Exists(mod + "\\game\\g_local.bak"));
-    EXPECT_EQ("quake3 +set fs_game plain", ReadBytes(game + "\\plain.bat"));
+    EXPECT_EQ("quake3 +set fs_game plain +set sv_pure 0", ReadBytes(game + "\\plain.bat"));
     EXPECT_EQ((std::pair<std::string, int>("Plain", 2)), Lines().back());
     EXPECT_TRUE(person.messages.empty());
 }
@@ -187,7 +187,7 @@ TEST_F(CreateMod, ATrailingBackslashStillNamesTheMod) {
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
     dlg.OnCreateMod();
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
-    EXPECT_EQ("quake3 +set fs_game newmod", ReadBytes(game + "\\newmod.bat"));
+    EXPECT_EQ("quake3 +set fs_game newmod +set sv_pure 0", ReadBytes(game + "\\newmod.bat"));
     EXPECT_FALSE(Exists(game + "\\.bat"));
     EXPECT_EQ("#define\tGAMEVERSION \"newmod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     const std::string output = ReadBytes(mod + "\\ui\\ui.q3asm");
