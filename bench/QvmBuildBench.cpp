@@ -307,8 +307,10 @@ public:
             if (GetFileAttributesA(ModuleFile(module).c_str()) == INVALID_FILE_ATTRIBUTES)
                 return Failed("no " + ModuleFile(module) + " after the build:\n" + output);
         compiled = 0;
-        for (const std::string& line : Lines(ReadBytes(m_tree.log)))
-            compiled += line.compare(0, 4, "lcc\t") == 0;
+        // No compile, no log.
+        if (GetFileAttributesA(m_tree.log.c_str()) != INVALID_FILE_ATTRIBUTES)
+            for (const std::string& line : Lines(ReadBytes(m_tree.log)))
+                compiled += line.compare(0, 4, "lcc\t") == 0;
         return took;
     }
 
