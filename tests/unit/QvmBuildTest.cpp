@@ -1,0 +1,669 @@
+// qvmbuild.exe run as compile.bat runs it: from the project directory, on a
+// subproject batch and q3asm project file of a small project, with Wine's
+// real cmd.exe running a compile.bat of the test's own and the stand-in
+// toolchain doing the compiles and the link. The stand-in lcc plays either
+// build of the real one, so that every header the project includes is
+// proven to be found the way that build finds it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Processes.h"
+#include "support/TempDir.h"
+#include "support/Templates.h"
+
+namespace {
+
+using tarnwick_test::PlaceProgram;
+using tarnwick_test::ProgramDirectory;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::RemoveTree;
+using tarnwick_test::SystemText;
+using tarnwick_test::WriteBytes;
+
+// How long one run may take before the test gives up on it: a run here
+// takes seconds; never a speed goal.
+const DWORD kRunLimitMs = 60000;
+
+// The project's compile.bat: with a file, compiles it into the current
+// directory as the real one does, and marks in the events folder when the
+// compile began and ended. It names the file only when qvmbuild does not.
+const char kCompileBat[] =
+    "@echo off\r\n"
+    "rem Compiles one file into the current directory.\r\n"
+    "if not \"%QVMBUILD_JOB%\"==\"1\" echo %~1\r\n"
+    "echo.>\"%~dp0..\\..\\events\\%~n1.start\"\r\n"
+    "echo %~n1 begins (job %QVMBUILD_JOB%)\r\n"
+    "lcc -DQ3_VM -S -Wf-target=bytecode -I..\\..\\orig -I..\\inc2 %1\r\n"
+    "if errorlevel 1 exit /b 1\r\n"
+    "echo.>\"%~dp0..\\..\\events\\%~n1.end\"\r\n"
+    "echo %~n1 ends\r\n"
+    "exit /b 0\r\n";
+// The include directories, as that compile.bat passes them to lcc.
+const char kIncludes[] = "-I..\\..\\orig -I..\\inc2";
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + separator.size();
+    }
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t TimeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+void SetTime(const std::string& path, uint64_t time) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    FILETIME filetime;
+    filetime.dwLowDateTime = static_cast<DWORD>(time);
+    filetime.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &filetime)) << path;
+    CloseHandle(file);
+}
+
+uint64_t Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+const uint64_t kMinute = 60ull * 10000000ull;
+
+// Every file below a folder, with its path.
+void Files(const std::string& folder, std::vector<std::string>& files) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Files(folder + "\\" + name, files);
+        else
+            files.push_back(folder + "\\" + name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+// Sets an environment variable (or removes it) for the test's own child
+// processes, and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+        char old[32767];
+        const DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
+        m_had = n > 0 && n < sizeof old;
+        if (m_had) m_old = old;
+        SetEnvironmentVariableA(name, value);
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr); }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The build of the game's toolchain that the stand-in lcc plays.
+struct Toolchain {
+    const char* name;
+    const char* build;  // STANDIN_LCC_BUILD
+};
+void PrintTo(const Toolchain& toolchain, std::ostream* out) {
+    *out << toolchain.name;
+}
+
+// A project in a folder of its own:
+//   <root>\proj\compile.bat              the test's compile.bat
+//   <root>\proj\mod\mod.bat, mod.q3asm   the subproject "mod", with a copy
+//   <root>\proj\mod\compile.bat          of compile.bat, as the build puts it
+//   <root>\proj\mod\*.c, <root>\proj\game\four.c and their headers
+//   <root>\out\mod.qvm                   the module
+//   <root>\bin_nt                        the stand-in toolchain, on PATH
+class QvmBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override { Prepare(Toolchain{"Original", "original"}); }
+
+    void Prepare(const Toolchain& toolchain) {
+        root = dir.path();
+        project = root + "\\proj";
+        mod = project + "\\mod";
+        vm = mod + "\\vm";
+        module = root + "\\out\\mod.qvm";
+        log = root + "\\standins.log";
+        for (const char* d : {"proj", "proj\\mod", "proj\\mod\\inc2", "proj\\common", "proj\\orig",
+                              "proj\\game", "orig", "out", "events", "bin_nt"})
+            ASSERT_TRUE(CreateDirectoryA((root + "\\" + d).c_str(), nullptr)) << d;
+        std::string why;
+        const std::string standins = ProgramDirectory() + "\\standins\\";
+        for (const char* tool : {"lcc.exe", "q3asm.exe"})
+            ASSERT_TRUE(PlaceProgram(standins + tool, root + "\\bin_nt\\" + tool, why)) << why;
+        for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
+            ASSERT_TRUE(PlaceProgram(standins + "lcc.exe", root + "\\bin_nt\\" + part, why)) << why;
+
+        char path[32767] = {};
+        GetEnvironmentVariableA("PATH", path, sizeof path);
+        const std::string toolsFirst = root + "\\bin_nt;" + path;
+        environment.push_back(std::make_unique<ScopedEnvironment>("PATH", toolsFirst.c_str()));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", log.c_str()));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", toolchain.build));
+        environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", (root + "\\bin_nt\\").c_str()));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_COST_US_PER_BYTE", nullptr));
+        environment.push_back(std::make_unique<ScopedEnvironment>("QVMBUILD_JOBS", nullptr));
+
+        WriteBytes(project + "\\compile.bat", kCompileBat);
+        WriteBytes(mod + "\\compile.bat", kCompileBat);
+        WriteSources();
+        WriteModule({"../one.c", "../two.c", "../three.c", "../../game/four.c"});
+    }
+
+    void TearDown() override { environment.clear(); }
+
+    // The sources, each header where only some of the rules by which the
+    // two builds of lcc look for it would find it (from mod\vm, with -I
+    // ..\..\orig and -I..\inc2).
+    void WriteSources() {
+        // Through local.h, a header in another folder, which includes
+        // local.h back (found beside the compiled file).
+        WriteBytes(mod + "\\one.c", "#include \"local.h\"\n#include \"extra.h\"\nint one;\n");
+        WriteBytes(mod + "\\local.h", "#include \"../common/shared.h\"\n");
+        WriteBytes(project + "\\common\\shared.h",
+                   "#ifndef SHARED_H\n#define SHARED_H\n#include \"local.h\"\n#endif\n");
+        // extra.h: the engine project's build finds it in the folder of a file
+        // included before (common); the original one through -I..\inc2 read
+        // from vm (mod\inc2). Each build finds only its own.
+        WriteBytes(project + "\\common\\extra.h", "int extra;\n");
+        WriteBytes(mod + "\\inc2\\extra.h", "int extra;\n");
+        // o.h: -I..\..\orig read from vm (the original build) is proj\orig;
+        // read from mod (the engine project's) the orig folder beside proj.
+        WriteBytes(mod + "\\two.c", "#include \"o.h\"\nint two;\n");
+        WriteBytes(project + "\\orig\\o.h", "int o;\n");
+        WriteBytes(root + "\\orig\\o.h", "int o;\n");
+        WriteBytes(mod + "\\three.c", "#include \"../common/shared.h\"\nint three;\n");
+        // A file of another module's folder, with its header beside it.
+        WriteBytes(project + "\\game\\four.c", "#include \"g.h\"\nint four;\n");
+        WriteBytes(project + "\\game\\g.h", "int g;\n");
+        // A hand-written object of the module, as the system-call stubs are.
+        WriteBytes(mod + "\\stub.asm", "code\r\n");
+    }
+
+    // The subproject batch as Tarnwick writes it, in the spellings a person
+    // might leave, and its q3asm project file.
+    void WriteModule(const std::vector<std::string>& files, const std::string& extraObject = "") {
+        std::string batch =
+            "@ECHO OFF\r\n  rem The test's module.\r\n@rem\r\nif not exist vm md vm\r\ncd vm\r\n";
+        std::string list = "-o \"" + module + "\"\r\n..\\stub\r\n";
+        for (size_t i = 0; i < files.size(); ++i) {
+            batch += "call ..\\compile " + files[i] + "\r\n";
+            batch += i % 2 ? "\tIF ERRORLEVEL 1 GOTO QUIT\r\n" : "@if errorlevel 1 goto quit\r\n";
+            const std::string name = files[i].substr(files[i].rfind('/') + 1);
+            list += name.substr(0, name.rfind('.')) + "\r\n";
+        }
+        WriteBytes(mod + "\\mod.bat", batch + "\r\nq3asm -f ../mod\r\n:quit\r\ncd ..");
+        WriteBytes(mod + "\\mod.q3asm", list + extraObject);
+    }
+
+    struct Result {
+        int code = -1;
+        std::string output;
+    };
+
+    // Runs qvmbuild from the project directory, as compile.bat does, with
+    // `options` before the include directories and the module's arguments.
+    Result Run(const std::string& options) {
+        return RunLine(options + (options.empty() ? "" : " ") + kIncludes + " mod \"" + module + "\"");
+    }
+
+    Result RunLine(const std::string& arguments) {
+        Result result;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE readEnd = nullptr, writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            ADD_FAILURE() << "no pipe: " << tarnwick_test::SystemReason(GetLastError());
+            return result;
+        }
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        tarnwick_test::ProcessGroup group;
+        PROCESS_INFORMATION process = {};
+        std::string why;
+        const bool started = group.Start(ProgramDirectory() + "\\qvmbuild.exe", "qvmbuild " + arguments,
+                                         project, startup, true, CREATE_NO_WINDOW, process, why);
+        CloseHandle(input);
+        CloseHandle(writeEnd);
+        std::thread reader([&result, readEnd] {
+            char buffer[4096];
+            DWORD n = 0;
+            while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+                result.output.append(buffer, n);
+        });
+        if (!started) {
+            reader.join();
+            CloseHandle(readEnd);
+            ADD_FAILURE() << why;
+            return result;
+        }
+        const bool ended = group.WaitAll(kRunLimitMs);
+        if (!ended) group.EndAll();
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        reader.join();
+        CloseHandle(readEnd);
+        EXPECT_TRUE(ended) << "qvmbuild did not end within " << kRunLimitMs / 1000 << " s\n" << result.output;
+        result.code = static_cast<int>(code);
+        return result;
+    }
+
+    // The files the stand-in lcc compiled since the log was cleared, by
+    // name, sorted; and whether q3asm ran.
+    std::vector<std::string> Compiled() const {
+        std::vector<std::string> names;
+        for (const std::string& line : LogLines("lcc")) {
+            const std::string input = line.substr(line.rfind('\t') + 1);
+            const std::string name = input.substr(input.find_last_of("/\\") + 1);
+            names.push_back(name.substr(0, name.rfind('.')));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool Linked() const { return !LogLines("q3asm").empty(); }
+    std::vector<std::string> LogLines(const std::string& tool) const {
+        std::vector<std::string> lines;
+        if (!Exists(log)) return lines;
+        for (const std::string& line : Split(ReadBytes(log), "\r\n"))
+            if (line.compare(0, tool.size() + 1, tool + "\t") == 0) lines.push_back(line);
+        return lines;
+    }
+    void ClearLog() const { DeleteFileA(log.c_str()); }
+
+    // Puts every file of the project back in time, in the order a finished
+    // build leaves them: the inputs, then the objects, then the module.
+    void Age(uint64_t base) {
+        std::vector<std::string> files;
+        Files(project, files);
+        Files(root + "\\orig", files);
+        for (const std::string& file : files)
+            SetTime(file, file.compare(0, vm.size() + 1, vm + "\\") == 0 ? base - 120 * kMinute
+                                                                         : base - 180 * kMinute);
+        SetTime(module, base - 60 * kMinute);
+    }
+
+    // The last line qvmbuild prints for a module it built.
+    static std::string EndLine(size_t compiled, size_t total, bool linked) {
+        return "mod: " + std::to_string(compiled) + " compiled, " + std::to_string(total - compiled) +
+               " up to date; " + (linked ? "linked." : "the module is up to date.") + "\r\n";
+    }
+
+    static bool EndsWith(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+
+    tarnwick_test::TempDir dir;
+    std::string root, project, mod, vm, module, log;
+    // Put back in the reverse order of setting, when the test ends.
+    std::vector<std::unique_ptr<ScopedEnvironment>> environment;
+};
+
+class QvmBuildIncludes : public QvmBuildTest, public ::testing::WithParamInterface<Toolchain> {
+protected:
+    void SetUp() override { Prepare(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Toolchains, QvmBuildIncludes,
+                         ::testing::Values(Toolchain{"Original", "original"}, Toolchain{"Engine", "engine"}),
+                         [](const ::testing::TestParamInfo<Toolchain>& info) { return info.param.name; });
+
+// What a change makes qvmbuild do: which files it compiles again, and
+// whether it links.
+struct Change {
+    const char* what;
+    const char* touched;  // below the test's folder; "" for nothing
+    std::vector<std::string> compiled;
+    bool linked;
+};
+
+TEST_P(QvmBuildIncludes, CompilesWhatAChangeReachesThroughEveryIncludeRuleAndLinksOnlyThen) {
+    Result first = Run("");
+    ASSERT_EQ(0, first.code) << first.output;
+    EXPECT_EQ((std::vector<std::string>{"four", "one", "three", "two"}), Compiled());
+    EXPECT_TRUE(Linked());
+    EXPECT_TRUE(EndsWith(first.output, EndLine(4, 4, true))) << first.output;
+
+    const std::vector<std::string> all = {"four", "one", "three", "two"};
+    const Change changes[] = {
+        {"nothing", "", {}, false},
+        {"a header included through a header", "proj\\mod\\local.h", {"one", "three"}, true},
+        {"a header in another folder, included by two", "proj\\common\\shared.h", {"one", "three"}, true},
+        {"a header in the folder of an included file (engine build)", "proj\\common\\extra.h", {"one"}, true},
+        {"a header on -I read from vm (original build)", "proj\\mod\\inc2\\extra.h", {"one"}, true},
+        {"a header on -I read from vm (original build), included alone", "proj\\orig\\o.h", {"two"}, true},
+        {"a header on -I read from the source's folder (engine build)", "orig\\o.h", {"two"}, true},
+        {"a header beside a source in another folder", "proj\\game\\g.h", {"four"}, true},
+        {"a source", "proj\\mod\\two.c", {"two"}, true},
+        {"compile.bat", "proj\\compile.bat", all, true},
+        {"an object", "proj\\mod\\vm\\three.asm", {}, true},
+        {"a hand-written object", "proj\\mod\\stub.asm", {}, true},
+        {"the q3asm project file", "proj\\mod\\mod.q3asm", {}, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const uint64_t base = Now();
+        Age(base);
+        if (*change.touched) SetTime(root + "\\" + change.touched, base - 30 * kMinute);
+        const std::string before = ReadBytes(module);
+        ClearLog();
+        const Result result = Run("");
+        ASSERT_EQ(0, result.code) << result.output;
+        EXPECT_EQ(change.compiled, Compiled()) << result.output;
+        EXPECT_EQ(change.linked, Linked()) << result.output;
+        EXPECT_TRUE(EndsWith(result.output, EndLine(change.compiled.size(), 4, change.linked)))
+            << result.output;
+        if (change.linked) {
+            EXPECT_GT(TimeOf(module), base - 60 * kMinute);
+        } else {
+            // An up-to-date module is left as it is.
+            EXPECT_EQ(base - 60 * kMinute, TimeOf(module));
+            EXPECT_EQ(before, ReadBytes(module));
+        }
+    }
+
+    // A module that is missing is linked again from the objects there are.
+    Age(Now());
+    ASSERT_TRUE(DeleteFileA(module.c_str()));
+    ClearLog();
+    const Result relink = Run("");
+    ASSERT_EQ(0, relink.code) << relink.output;
+    EXPECT_TRUE(Compiled().empty());
+    EXPECT_TRUE(Linked());
+    EXPECT_TRUE(EndsWith(relink.output, EndLine(0, 4, true))) << relink.output;
+    EXPECT_TRUE(Exists(module));
+}
+
+// The first file that does not compile stops the module: no further job
+// starts, the one running ends and is printed, the failed file's object
+// and the module and its copy are removed, and the report names the file
+// as the batch does.
+TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
+    WriteModule({"../one.c", "../two.c", "../three.c", "../four.c", "../five.c", "../six.c"});
+    // one.c takes seconds, two.c fails at once.
+    std::string padding;
+    for (int i = 0; i < 6000; ++i) padding += "/* a long file, to keep lcc busy a while */\n";
+    WriteBytes(mod + "\\one.c", "int one;\n" + padding);
+    WriteBytes(mod + "\\two.c", "#error STANDIN_FAIL\n");
+    for (const char* name : {"three", "four", "five", "six"})
+        WriteBytes(mod + "\\" + name + ".c", std::string("int ") + name + ";\n");
+    ASSERT_TRUE(CreateDirectoryA(vm.c_str(), nullptr));
+    // An object of an earlier build of two.c, a module and its copy.
+    WriteBytes(vm + "\\two.asm", "; source of an earlier two.c\r\n");
+    SetTime(vm + "\\two.asm", Now() - 60 * kMinute);
+    WriteBytes(module, "; an earlier module\r\n");
+    const std::string copy = root + "\\out\\copy.qvm", report = root + "\\out\\failed.txt";
+    WriteBytes(copy, "; an earlier module\r\n");
+    ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "10");
+
+    const Result result = Run("-j 2 -c \"" + copy + "\" -r \"" + report + "\"");
+    EXPECT_EQ(1, result.code) << result.output;
+    EXPECT_EQ((std::vector<std::string>{"one", "two"}), Compiled()) << result.output;
+    EXPECT_FALSE(Linked());
+    const std::vector<std::string> lines = Split(result.output, "\r\n");
+    ASSERT_GE(lines.size(), 6u) << result.output;
+    EXPECT_EQ("[1/6] ../two.c", lines[0]) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("#error STANDIN_FAIL")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("[2/6] ../one.c\r\none begins (job 1)\r\none ends\r\n"))
+        << result.output;
+    EXPECT_TRUE(EndsWith(result.output, "\r\nmod: ../two.c did not compile.\r\n")) << result.output;
+    EXPECT_FALSE(Exists(vm + "\\two.asm"));
+    EXPECT_TRUE(Exists(vm + "\\one.asm"));
+    EXPECT_FALSE(Exists(module));
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_EQ("../two.c", ReadBytes(report));
+}
+
+// What fails outside the compiles fails the module too.
+TEST_F(QvmBuildTest, ALinkThatFailsOrAJobWindowsRefusesLeavesNoModule) {
+    const std::string copy = root + "\\out\\copy.qvm";
+    // The q3asm project file names an object that nothing makes.
+    WriteModule({"../one.c"}, "missing\r\n");
+    WriteBytes(module, "; an earlier module\r\n");
+    WriteBytes(copy, "; an earlier module\r\n");
+    Result result = Run("-c \"" + copy + "\"");
+    EXPECT_EQ(1, result.code) << result.output;
+    EXPECT_TRUE(Linked());
+    EXPECT_NE(std::string::npos, result.output.find("Error opening missing.asm")) << result.output;
+    EXPECT_TRUE(EndsWith(result.output, "mod: the link failed (q3asm -f ../mod ended with exit code 1).\r\n"))
+        << result.output;
+    EXPECT_FALSE(Exists(module));
+    EXPECT_FALSE(Exists(copy));
+
+    // A batch that does not make vm, where there is none: Windows refuses
+    // to start the compile there, and says why.
+    RemoveTree(vm);
+    WriteBytes(mod + "\\mod.bat", "cd vm\r\ncall ..\\compile ../one.c\r\nq3asm -f ../mod\r\ncd ..\r\n");
+    WriteBytes(module, "; an earlier module\r\n");
+    ClearLog();
+    result = Run("");
+    EXPECT_EQ(1, result.code) << result.output;
+    EXPECT_TRUE(LogLines("lcc").empty());
+    EXPECT_NE(std::string::npos, result.output.find(SystemText(ERROR_DIRECTORY))) << result.output;
+    EXPECT_TRUE(EndsWith(result.output, "mod: ../one.c did not compile.\r\n")) << result.output;
+    EXPECT_FALSE(Exists(module));
+}
+
+// A batch that a person has changed is left to compile.bat, which runs it
+// as it stands: qvmbuild runs nothing and changes nothing.
+TEST_F(QvmBuildTest, ABatchWithLinesOfItsOwnIsLeftToRunAsItStands) {
+    const struct {
+        const char* line;  // put in place of "call ..\compile ../two.c"
+        const char* message;
+    } cases[] = {
+        {"echo compiling", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
+        {"call ..\\compile ../two.c & del ..\\one.c",
+         "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
+        {"call ..\\compile", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
+        {"call ..\\compile \"../two.c\"",
+         "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
+        {"q3asm -f ../other", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
+        {"cd ..", "mod\\mod.bat has lines of its own (line 10): it is run as it stands.\r\n"},
+        {"rem q3asm -f ../mod comes later",
+         "mod\\mod.bat has lines of its own (line 16): it is run as it stands.\r\n"},
+    };
+    const std::string report = root + "\\out\\failed.txt";
+    WriteBytes(module, "; an earlier module\r\n");
+    WriteBytes(report, "../earlier.c");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteModule({"../one.c", "../two.c", "../three.c"});
+        std::string batch = ReadBytes(mod + "\\mod.bat");
+        const std::string call = "call ..\\compile ../two.c";
+        batch.replace(batch.find(call), call.size(), c.line);
+        // The last case: the link line where it stands once more after it.
+        if (std::string(c.line).compare(0, 3, "rem") == 0) batch += "\r\nq3asm -f ../mod";
+        WriteBytes(mod + "\\mod.bat", batch);
+        const Result result = Run("-r \"" + report + "\"");
+        EXPECT_EQ(3, result.code) << result.output;
+        EXPECT_EQ(c.message, result.output);
+        EXPECT_FALSE(Exists(log));
+        EXPECT_FALSE(Exists(vm));
+        EXPECT_EQ("; an earlier module\r\n", ReadBytes(module));
+        EXPECT_EQ("../earlier.c", ReadBytes(report));
+    }
+    // No link line at all.
+    WriteBytes(mod + "\\mod.bat", "cd vm\r\ncall ..\\compile ../one.c\r\ncd ..\r\n");
+    const Result result = Run("");
+    EXPECT_EQ(3, result.code);
+    EXPECT_EQ("mod\\mod.bat has no line \"q3asm -f ../mod\": it is run as it stands.\r\n", result.output);
+    EXPECT_FALSE(Exists(log));
+}
+
+// Jobs run as many at a time as -j, else QVMBUILD_JOBS, else the number of
+// processors says; each job's output comes whole, after its count.
+TEST_F(QvmBuildTest, JobsRunTogetherAsToldAndEachOneIsPrintedWhole) {
+    const std::vector<std::string> names = {"one", "two", "three", "five"};
+    WriteModule({"../one.c", "../two.c", "../three.c", "../five.c"});
+    // Each compile takes a good part of a second.
+    std::string padding;
+    for (int i = 0; i < 1500; ++i) padding += "/* some lines, to keep lcc busy a while */\n";
+    for (const std::string& name : names)
+        WriteBytes(mod + "\\" + name + ".c", "int " + name + ";\n" + padding);
+    ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "10");
+    const DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+
+    const struct {
+        const char* options;
+        const char* variable;  // QVMBUILD_JOBS; nullptr: not set
+        bool together;
+    } cases[] = {
+        {"-j 2", nullptr, true}, {"-j1", "2", false},           {"", "2", true},
+        {"", "1", false},        {"", nullptr, processors > 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " QVMBUILD_JOBS=" + (c.variable ? c.variable : "(not set)"));
+        RemoveTree(vm);
+        RemoveTree(root + "\\events");
+        ASSERT_TRUE(CreateDirectoryA((root + "\\events").c_str(), nullptr));
+        ScopedEnvironment jobs("QVMBUILD_JOBS", c.variable);
+        const Result result = Run(c.options);
+        ASSERT_EQ(0, result.code) << result.output;
+
+        // Block by block: the count and the file, then all the job said.
+        const std::vector<std::string> lines = Split(result.output, "\r\n");
+        ASSERT_EQ(4 * 3 + 2u, lines.size()) << result.output;
+        std::vector<std::string> seen;
+        for (size_t k = 0; k < 4; ++k) {
+            const std::string header = lines[k * 3];
+            const std::string prefix = "[" + std::to_string(k + 1) + "/4] ../";
+            ASSERT_EQ(prefix, header.substr(0, prefix.size())) << result.output;
+            const std::string name = header.substr(prefix.size(), header.size() - prefix.size() - 2);
+            EXPECT_EQ(name + " begins (job 1)", lines[k * 3 + 1]) << result.output;
+            EXPECT_EQ(name + " ends", lines[k * 3 + 2]) << result.output;
+            seen.push_back(name);
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, seen);
+        EXPECT_EQ(EndLine(4, 4, true), lines[12] + "\r\n");
+
+        // Whether any two compiles ran at the same time.
+        bool together = false;
+        for (const std::string& a : names)
+            for (const std::string& b : names) {
+                const std::string events = root + "\\events\\";
+                if (a != b && TimeOf(events + b + ".start") < TimeOf(events + a + ".end") &&
+                    TimeOf(events + a + ".start") < TimeOf(events + b + ".start"))
+                    together = true;
+            }
+        EXPECT_EQ(c.together, together);
+    }
+}
+
+// A bad number of jobs, or a command line qvmbuild does not take, is
+// refused before anything runs.
+TEST_F(QvmBuildTest, ABadNumberOfJobsOrCommandLineIsRefused) {
+    const std::string rest = " mod \"" + module + "\"";
+    const struct {
+        std::string arguments;
+        const char* variable;  // QVMBUILD_JOBS
+        const char* message;
+    } cases[] = {
+        {"-j 0" + rest, nullptr, "qvmbuild: -j takes a number of jobs from 1 to 1024, not \"0\"."},
+        {"-j x" + rest, nullptr, "qvmbuild: -j takes a number of jobs from 1 to 1024, not \"x\"."},
+        {"-j -2" + rest, nullptr, "qvmbuild: -j takes a number of jobs from 1 to 1024, not \"-2\"."},
+        {"-j 1025" + rest, nullptr, "qvmbuild: -j takes a number of jobs from 1 to 1024, not \"1025\"."},
+        {"-j 99999999999" + rest, nullptr,
+         "qvmbuild: -j takes a number of jobs from 1 to 1024, not \"99999999999\"."},
+        {rest + " -j", nullptr, "qvmbuild: -j needs a number of jobs."},
+        {rest, "two", "qvmbuild: QVMBUILD_JOBS takes a number of jobs from 1 to 1024, not \"two\"."},
+        {rest, "0", "qvmbuild: QVMBUILD_JOBS takes a number of jobs from 1 to 1024, not \"0\"."},
+        {rest, " 2", "qvmbuild: QVMBUILD_JOBS takes a number of jobs from 1 to 1024, not \" 2\"."},
+        {"-x" + rest, nullptr, "qvmbuild: unknown option -x."},
+        {"-c" + rest, nullptr, "qvmbuild: the subproject and the module path are needed."},
+        {"mod", nullptr, "qvmbuild: the subproject and the module path are needed."},
+        {rest + " more", nullptr, "qvmbuild: too many arguments (more)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ScopedEnvironment jobs("QVMBUILD_JOBS", c.variable);
+        const Result result = RunLine(c.arguments);
+        EXPECT_EQ(2, result.code) << result.output;
+        EXPECT_EQ(std::string(c.message) +
+                      "\r\nusage: qvmbuild [-j N] [-c <copy path>] [-r <report file>] [-I<dir>]... <sub> "
+                      "\"<module path>\"\r\n",
+                  result.output);
+        EXPECT_FALSE(Exists(log));
+        EXPECT_FALSE(Exists(vm));
+    }
+}
+
+// The copy (qagame.qvm beside game.qvm) is made again when it is missing,
+// older than the module or of another size, and left alone otherwise.
+TEST_F(QvmBuildTest, TheCopyFollowsTheModule) {
+    const std::string copy = root + "\\out\\copy.qvm";
+    Result result = Run("-c \"" + copy + "\"");
+    ASSERT_EQ(0, result.code) << result.output;
+    const std::string built = ReadBytes(module);
+    EXPECT_EQ(built, ReadBytes(copy));
+    EXPECT_EQ(TimeOf(module), TimeOf(copy));
+    const uint64_t moduleTime = TimeOf(module);
+
+    std::string sameSize = built;
+    sameSize[0] = sameSize[0] == 'x' ? 'y' : 'x';
+    const struct {
+        const char* what;
+        const char* bytes;  // of the copy; nullptr: no copy
+        int64_t age;        // of the copy against the module, in minutes
+        bool copied;
+    } cases[] = {
+        {"missing", nullptr, 0, true},
+        {"older, of the same size", "", -5, true},
+        {"newer, of another size", "an older build", 5, true},
+        {"newer, of the same size", "", 5, false},
+        {"as old, of the same size", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(copy.c_str());
+        const std::string before = c.bytes == nullptr ? "" : *c.bytes ? c.bytes : sameSize;
+        if (c.bytes) {
+            WriteBytes(copy, before);
+            SetTime(copy, moduleTime + c.age * static_cast<int64_t>(kMinute));
+        }
+        result = Run("-c \"" + copy + "\"");
+        ASSERT_EQ(0, result.code) << result.output;
+        EXPECT_EQ(c.copied ? built : before, ReadBytes(copy));
+        // The module itself is up to date and left as it is.
+        EXPECT_EQ(moduleTime, TimeOf(module));
+        EXPECT_TRUE(EndsWith(result.output, EndLine(0, 4, false))) << result.output;
+    }
+}
+
+}  // namespace
