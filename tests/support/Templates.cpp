@@ -5,6 +5,12 @@ namespace tarnwick_test {
 const std::vector<std::string> kTemplates = {"ui.dat",         "cgame.dat",     "game.dat",   "buildui.dat",
                                              "buildcgame.dat", "buildgame.dat", "compile.bat"};
 
+const std::string kAllTemplates = [] {
+    std::string all;
+    for (const std::string& name : kTemplates) all += (all.empty() ? "" : ", ") + name;
+    return all;
+}();
+
 std::string ProgramDirectory() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
