@@ -2,6 +2,9 @@
 // batch of each subproject, and the launcher in the game directory.
 #include "app/TarnwickDlg.h"
 
+#include <new>
+
+#include "framework/App.h"
 #include "framework/File.h"
 #include "framework/Strings.h"
 
@@ -28,7 +31,11 @@ bool WriteGeneratedFile(const std::string& target, const std::string& source, co
     } catch (const fw::FileException& e) {
         e.ReportError();
         return false;
+    } catch (const std::bad_alloc&) {
+        fw::ShowMessage("Could not write " + target + ": there was not enough memory.");
+        return false;
     } catch (...) {
+        fw::ShowMessage("Could not write " + target + ": an unexpected error occurred.");
         return false;
     }
     return true;
@@ -38,6 +45,10 @@ bool WriteGeneratedFile(const std::string& target, const std::string& source, co
 
 std::string CTarnwickDlg::ModName(const std::string& directory) {
     return fw::LastPathComponent(directory);
+}
+
+std::string CTarnwickDlg::LauncherPath(const std::string& directory) const {
+    return m_strGameDir + "\\" + ModName(directory) + ".bat";
 }
 
 bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
@@ -73,7 +84,7 @@ bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
 void CTarnwickDlg::WriteLauncher(std::string directory) {
     const std::string mod = ModName(directory);
     fw::File launcher;
-    if (!fw::OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", fw::File::modeCreateWrite)) return;
+    if (!fw::OpenOrReport(launcher, LauncherPath(directory), fw::File::modeCreateWrite)) return;
     // A failed write is left to the command's own exception report.
     launcher.Write("quake3 +set fs_game " + mod);
     launcher.Flush();
