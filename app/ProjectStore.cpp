@@ -82,7 +82,25 @@ int ParseParent(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// Stores `text` as the string value `name` of `key`: "" when stored, else
+// why not, `subject` naming what the text is. A text too long to be read
+// back is not stored at all.
+std::string StoreProblem(HKEY key, const std::string& name, const std::string& text,
+                         const std::string& subject) {
+    if (text.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore(subject);
+    // The byte count is the text's length: no terminating NUL is stored.
+    const LONG result =
+        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                       static_cast<DWORD>(text.size()));
+    return result == ERROR_SUCCESS ? std::string() : fw::SystemMessage(static_cast<unsigned long>(result));
+}
+
 }  // namespace
+
+std::string TooLongToStore(const std::string& subject) {
+    return subject + " must be at most " + fw::FormatInt(kMaxStoredText) +
+           " characters long: Tarnwick could not read a longer one back.";
+}
 
 LONG CTarnwickDlg::OpenRootKey(DWORD* disposition) {
     CloseRootKey();
@@ -108,11 +126,7 @@ void CTarnwickDlg::WriteDirectories() {
 }
 
 bool CTarnwickDlg::SetRegValue(const std::string& name, const std::string& text, HKEY key) {
-    // What could not be read back is not stored at all.
-    if (text.size() > static_cast<size_t>(kMaxStoredText)) return false;
-    // The byte count is the text's length: no terminating NUL is stored.
-    return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                          static_cast<DWORD>(text.size())) == ERROR_SUCCESS;
+    return StoreProblem(key, name, text, name).empty();
 }
 
 bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY key) {
@@ -154,19 +168,33 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
         if (disposition == REG_CREATED_NEW_KEY) break;
     }
 
-    if (!(SetRegValue(kValueSourceDir, directory, key.Get()) &&
-          SetRegValue(kValueParent, fw::FormatInt(parent), key.Get()) &&
-          SetRegValue(kValueName, name, key.Get())))
-        fw::ShowMessage("Error setting Game directories!");
+    // The project is listed only once its record is whole: a key without
+    // all three values would not be listed at the next start either.
+    const struct {
+        const char* value;
+        std::string text;
+        const char* what;
+    } values[] = {{kValueSourceDir, directory, "Its directory"},
+                  {kValueParent, fw::FormatInt(parent), "Its parent's number"},
+                  {kValueName, name, "Its name"}};
+    for (const auto& v : values) {
+        const std::string reason = StoreProblem(key.Get(), v.value, v.text, v.what);
+        if (reason.empty()) continue;
+        key.Close();
+        RegDeleteKeyA(g_hAppKey, ProjectKeyName(number).c_str());
+        fw::ShowMessage("Error adding Project to registry. The project " + name + " in " + directory +
+                        " could not be recorded as " + ProjectKeyName(number) + ". " + reason);
+        return;
+    }
     AddListItem(name, number);
 }
 
 void CTarnwickDlg::RecordGameSource() {
-    // The game source is project 1, the root of every mod. Without any
-    // project key it is recorded (again), from the stored source directory;
+    // The game source is the root of every mod. With nothing listed, not
+    // even a project whose key is there but cannot be read, it is recorded
+    // (again) from the stored source directory, under the next free number;
     // an empty directory names no source yet.
-    // A listed project proves a key without reading them all again.
-    if (m_strSourceDir.empty() || m_ProjectList.GetCount() > 0 || !ProjectKeyNumbers().empty()) return;
+    if (m_strSourceDir.empty() || m_ProjectList.GetCount() > 0) return;
     AddProject(m_strSourceDir, "Quake III Original Source", 0);
 }
 

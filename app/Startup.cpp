@@ -12,20 +12,18 @@ LRESULT CTarnwickDlg::OnStartup(WPARAM, LPARAM) {
     }
     // First run: find and confirm the installation. Later runs read what
     // setup stored, and run it again when that is not there.
-    if (disposition == REG_CREATED_NEW_KEY)
-        RunSetup();
-    else
-        ReadDirectories();
+    if (disposition == REG_CREATED_NEW_KEY || !ReadDirectories()) RunSetup();
+    // A root key just made holds no project: the list stays empty and the
+    // game source is recorded below.
+    LoadProjects();
     RecordGameSource();
     return 0;
 }
 
-void CTarnwickDlg::ReadDirectories() {
+bool CTarnwickDlg::ReadDirectories() {
     // An empty directory is as good as none: setup leaves it so when nothing
     // was found or confirmed, and the next start asks again.
-    if (!GetRegValue(m_strGameDir, "GameDir", g_hAppKey) ||
-        !GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey) || m_strGameDir.empty() ||
-        m_strSourceDir.empty())
-        RunSetup();
-    LoadProjects();
+    return GetRegValue(m_strGameDir, "GameDir", g_hAppKey) &&
+           GetRegValue(m_strSourceDir, "SourceDir", g_hAppKey) && !m_strGameDir.empty() &&
+           !m_strSourceDir.empty();
 }

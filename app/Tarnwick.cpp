@@ -12,7 +12,6 @@ bool CTarnwickApp::InitSockets() {
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
     if (data.wVersion != MAKEWORD(1, 1)) {
-        OleUninitialize();
         WSACleanup();
         return false;
     }
@@ -32,14 +31,15 @@ BOOL CTarnwickApp::InitInstance() {
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
     // The folder browser with a button for a new folder needs OLE on this
-    // thread.
-    OleInitialize(nullptr);
+    // thread. Without it the program still runs; only a successful start is
+    // ended again, since ending one that failed would end another's.
+    const bool ole = SUCCEEDED(OleInitialize(nullptr));
 
     CTarnwickDlg dlg;
     fw::SetMainWindow(&dlg);
     dlg.DoModal();
     fw::SetMainWindow(nullptr);
-    OleUninitialize();
+    if (ole) OleUninitialize();
     WSACleanup();
     // No message loop of our own: the program ends with the main dialog.
     return FALSE;

@@ -20,6 +20,9 @@ extern const REGSAM kRegistryView;
 
 // The longest text the project store can read back (app/ProjectStore.cpp).
 const int kMaxStoredText = 255;
+// "<subject> must be at most 255 characters long: ...", the refusal of a
+// text longer than the project store can read back.
+std::string TooLongToStore(const std::string& subject);
 
 // Characters that cmd.exe acts on inside the build batches; a file or
 // directory name that ends up in them must not contain any
@@ -41,7 +44,9 @@ public:
 
     // app/Startup.cpp: the start-up sequence.
     LRESULT OnStartup(WPARAM wParam, LPARAM lParam);
-    void ReadDirectories();
+    // The game and source directories as setup stored them; false when
+    // either is missing or empty.
+    bool ReadDirectories();
 
     // app/ProjectStore.cpp: the root key's values and the project keys.
     // Opens (creating it when missing) the root key as g_hAppKey, closing
@@ -53,7 +58,7 @@ public:
     bool SetRegValue(const std::string& name, const std::string& text, HKEY key);
     bool GetRegValue(std::string& out, const std::string& name, HKEY key);
     void AddProject(const std::string& directory, const std::string& name, int parent);
-    // Project 1 from m_strSourceDir when there is no project key at all.
+    // The game source from m_strSourceDir when no project is listed.
     void RecordGameSource();
     void AddListItem(const std::string& text, int number);
     bool GetProject(int number, std::string& directory, std::string& name, int& parent);
@@ -82,6 +87,8 @@ public:
     // mod/BuildScripts.cpp: the generated build files and the launcher.
     // The mod's name: the last component of its project directory.
     static std::string ModName(const std::string& directory);
+    // The launcher of the project in `directory`: "<game>\<mod>.bat".
+    std::string LauncherPath(const std::string& directory) const;
     bool WriteAssemblerFiles(const std::string& directory);
     bool WriteSubprojectBatches(const std::string& directory);
     void WriteLauncher(std::string directory);

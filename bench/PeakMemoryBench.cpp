@@ -222,12 +222,13 @@ int main(int argc, char** argv) {
     for (const std::string& u : unexpected) fprintf(stderr, "unexpected: %s\n", u.c_str());
     if (!unexpected.empty() || peaks.empty()) return 1;
 
-    const double peak = Median(peaks), started = Median(startPeaks);
+    const double peak = Median(peaks), started = Median(startPeaks), reference = Median(bare);
     printf(
-        "peak working set of Tarnwick.exe during New Mod: %.1f MB, goal under 16 MB (%.1f MB after "
-        "start-up, so New Mod added %.1f MB; a bare process showing the same dialog %.1f MB; %zu files, "
-        "%.1f MB copied; median of %zu runs, %.1f-%.1f MB)\n",
-        peak, started, peak - started, Median(bare), tree.files.size(), tree.bytes / 1e6, peaks.size(),
-        *std::min_element(peaks.begin(), peaks.end()), *std::max_element(peaks.begin(), peaks.end()));
+        "Tarnwick's own share of the peak working set during New Mod: %.1f MB, goal at most 1 MB (its peak "
+        "%.1f MB over %.1f MB of a bare process showing the same dialog; %.1f MB after start-up, so New Mod "
+        "added %.1f MB; %zu files, %.1f MB copied; median of %zu runs, peaks %.1f-%.1f MB)\n",
+        peak - reference, peak, reference, started, peak - started, tree.files.size(), tree.bytes / 1e6,
+        peaks.size(), *std::min_element(peaks.begin(), peaks.end()),
+        *std::max_element(peaks.begin(), peaks.end()));
     return 0;
 }

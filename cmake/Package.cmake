@@ -34,9 +34,15 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/USER-README.txt DESTINATION . REN
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tarnwick)
 set(CPACK_PACKAGE_VENDOR Pellory)
-# The version people read is the About box's; the version resource keeps
-# the file version of the program.
-set(TARNWICK_RELEASE_VERSION 2.0)
+# The version people read is the About box's, taken from its one home; the
+# version resource keeps the file version of the program.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/version.h)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/res/version.h TARNWICK_VERSION_LINE
+  REGEX "^#define TARNWICK_VERSION_LINE \"Tarnwick Version [0-9.]+\"$")
+string(REGEX REPLACE ".*Version ([0-9.]+)\"$" "\\1" TARNWICK_RELEASE_VERSION "${TARNWICK_VERSION_LINE}")
+if(NOT TARNWICK_RELEASE_VERSION MATCHES "^[0-9.]+$")
+  message(FATAL_ERROR "res/version.h: no \"Tarnwick Version <number>\" line")
+endif()
 set(CPACK_PACKAGE_VERSION ${TARNWICK_RELEASE_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Tarnwick-${TARNWICK_RELEASE_VERSION}-windows)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tarnwick: Quake III Arena mods from the game's published source")

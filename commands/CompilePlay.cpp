@@ -55,8 +55,7 @@ void CTarnwickDlg::OnPlayMod() {
     const int number = SelectedProject("Please select a project to play!");
     std::string directory;
     if (!number || !ReadProjectDirectory(number, directory, "The game was not started.")) return;
-    // The launcher is named after the last part of the project directory.
-    const std::string launcher = m_strGameDir + "\\" + fw::LastPathComponent(directory) + ".bat";
+    const std::string launcher = LauncherPath(directory);
     if (!fw::FileFind::Exists(launcher)) {
         fw::ShowMessage("Batch file not found! " + fw::CouldNot("find", launcher, ERROR_FILE_NOT_FOUND));
         return;

@@ -12,7 +12,7 @@ void ChooseExistingFile(HWND owner, const std::string& pattern, const std::strin
     request.owner = owner;
     request.fileName = pattern;
     // Nothing may depend on where a file dialog leaves the current directory.
-    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
+    request.flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     request.filter = pattern + "|" + pattern + "||";
     request.initialDirectory = initialDirectory;
     for (;;) {

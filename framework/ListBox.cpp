@@ -18,10 +18,15 @@ int ListBox::LineWidth(const std::string& text) {
     if (!m_hMeasuring) {
         m_hMeasuring = CreateCompatibleDC(nullptr);
         if (!m_hMeasuring) return 0;
-        SelectObject(m_hMeasuring, reinterpret_cast<HGDIOBJ>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
     }
+    // The font is the dialog's, which the dialog deletes when its window
+    // goes: it is held only while a line is measured, since a font still
+    // selected into a device context cannot be deleted.
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    const HGDIOBJ own = font ? SelectObject(m_hMeasuring, font) : nullptr;
     SIZE size{};
     GetTextExtentPoint32A(m_hMeasuring, text.c_str(), static_cast<int>(text.size()), &size);
+    if (own) SelectObject(m_hMeasuring, own);
     // A line is drawn a few pixels in from each side.
     return size.cx + 2 * GetSystemMetrics(SM_CXEDGE) + 2;
 }

@@ -45,8 +45,8 @@ private:
 
     HWND m_hWnd = nullptr;
     int m_nExtent = 0;  // pixels the widest line needs
-    // A device context with the list's font, made once: a long list is
-    // measured line by line as it fills.
+    // A device context for measuring, made once: a long list is measured
+    // line by line as it fills.
     HDC m_hMeasuring = nullptr;
 };
 

@@ -116,4 +116,14 @@ std::string LastPathComponent(const std::string& path) {
     return Mid(path, ReverseFind(path, '\\') + 1);
 }
 
+std::string WithoutTrailingSeparators(std::string path) {
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return path;
+}
+
+std::string ParentFolder(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSeparators(path);
+    return Left(trimmed, ReverseFind(trimmed, '\\'));
+}
+
 }  // namespace fw

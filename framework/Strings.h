@@ -47,5 +47,11 @@ std::string CouldNot(const std::string& action, const std::string& path, unsigne
 // The text after the last backslash: all of a path without one, "" for a
 // path that ends in one.
 std::string LastPathComponent(const std::string& path);
+// The path without the backslashes and forward slashes at its end.
+std::string WithoutTrailingSeparators(std::string path);
+// The folder that holds `path` (a separator at its end ignored): the text
+// before its last backslash; "" when there is none, as for an empty path
+// or a name without a folder.
+std::string ParentFolder(const std::string& path);
 
 }  // namespace fw

@@ -2,6 +2,9 @@
 // batch of each subproject, and the launcher in the game directory.
 #include "app/TarnwickDlg.h"
 
+#include <new>
+
+#include "framework/App.h"
 #include "framework/File.h"
 #include "framework/Strings.h"
 
@@ -48,7 +51,11 @@ bool WriteGeneratedFile(const std::string& target, const std::string& source, co
     } catch (const fw::FileException& e) {
         e.ReportError();
         return false;
+    } catch (const std::bad_alloc&) {
+        fw::ShowMessage("Could not write " + target + ": there was not enough memory.");
+        return false;
     } catch (...) {
+        fw::ShowMessage("Could not write " + target + ": an unexpected error occurred.");
         return false;
     }
     return true;
@@ -58,6 +65,10 @@ bool WriteGeneratedFile(const std::string& target, const std::string& source, co
 
 std::string CTarnwickDlg::ModName(const std::string& directory) {
     return fw::LastPathComponent(directory);
+}
+
+std::string CTarnwickDlg::LauncherPath(const std::string& directory) const {
+    return m_strGameDir + "\\" + ModName(directory) + ".bat";
 }
 
 bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
@@ -93,7 +104,7 @@ bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
 void CTarnwickDlg::WriteLauncher(std::string directory) {
     const std::string mod = ModName(directory);
     fw::File launcher;
-    if (!fw::OpenOrReport(launcher, m_strGameDir + "\\" + mod + ".bat", fw::File::modeCreateWrite)) return;
+    if (!fw::OpenOrReport(launcher, LauncherPath(directory), fw::File::modeCreateWrite)) return;
     // A pure game (the engine's default) takes the client module, and after
     // the first map the server module, from the base game's pak files, so
     // the mod's own vm folder would never be used: the launcher turns it off.

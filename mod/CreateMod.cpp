@@ -1,6 +1,8 @@
 // New Mod: a new project made from the selected one.
 #include "app/TarnwickDlg.h"
 
+#include <vector>
+
 #include "framework/App.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
@@ -20,9 +22,11 @@ void CTarnwickDlg::OnCreateMod() {
     // compared in that form too, so that no spelling of it (letter case,
     // "/", "..", a trailing backslash, no drive) can copy it onto itself.
     const std::string directory = dlgCreate.m_strDirectory;
+    // Two spellings of one existing folder, such as its short 8.3 name, are
+    // one folder too.
     std::string sourceCanonical, problem;
     if (!CanonicalModDirectory(source, sourceCanonical, problem)) sourceCanonical = fw::MakeLower(source);
-    if (directory == sourceCanonical) {
+    if (directory == sourceCanonical || SameExistingFolder(directory, source)) {
         fw::ShowMessage("You can't create a mod copy into the same folder as it's source!");
         return;
     }
@@ -45,9 +49,21 @@ bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {
     if (fw::FileFind::Exists(path)) return true;
     if (ask && fw::ShowMessage("Directory " + path + " does not exist. Create?", MB_YESNO) != IDYES)
         return false;
-    if (!CreateDirectoryA(path.c_str(), nullptr)) {
+    // The folders above it that are missing too are made first, top down.
+    // When one cannot be made, those made here go again: a refused
+    // creation leaves nothing behind.
+    std::vector<std::string> missing{path};
+    for (std::string folder = fw::ParentFolder(path);
+         !folder.empty() && fw::Right(folder, 1) != ":" &&
+         GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+         folder = fw::ParentFolder(folder))
+        missing.push_back(folder);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (CreateDirectoryA(folder->c_str(), nullptr)) continue;
+        const DWORD error = GetLastError();
+        for (auto made = folder.base(); made != missing.end(); ++made) RemoveDirectoryA(made->c_str());
         fw::ShowMessage("Unable to create the directory! Tarnwick creation failed. " +
-                        fw::CouldNot("create", path, GetLastError()));
+                        fw::CouldNot("create", *folder, error));
         return false;
     }
     return true;

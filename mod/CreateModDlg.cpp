@@ -43,39 +43,17 @@ void CCreateModDlg::OnBrowseDirectory() {
     UpdateData(false);
 }
 
+void CCreateModDlg::OnOK() {
+    // An IDOK from anywhere confirms as the dialog's own OK button does.
+    OnCreateOk();
+}
+
 void CCreateModDlg::OnCreateOk() {
     UpdateData(true);
-    const std::string name = fw::Trim(m_strName);
-    const std::string directory = fw::Trim(m_strDirectory);
-    // Blanks alone are no name: the project list would show an empty line.
-    if (name.empty() || directory.empty()) {
-        fw::ShowMessage("You must provide both a name and directory for your mod!");
-        return;
-    }
-    if (fw::Find(directory, ' ') >= 0) {
-        fw::ShowMessage("Your mod directory must be one word, no whitespace");
-        return;
-    }
-    // The directory's last part ends up in the launcher and the generated
-    // batches, where cmd.exe would act on these characters.
-    if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos) {
-        fw::ShowMessage("Your mod directory must not contain any of these characters: & | < > ^ % \"");
-        return;
-    }
-    std::string canonical, problem;
-    if (!CanonicalModDirectory(directory, canonical, problem)) {
+    std::string name, canonical;
+    const std::string problem = ModEntryProblem(m_strName, m_strDirectory, name, canonical);
+    if (!problem.empty()) {
         fw::ShowMessage(problem);
-        return;
-    }
-    // What the project store could not read back is never stored.
-    if (name.size() > static_cast<size_t>(kMaxStoredText)) {
-        fw::ShowMessage("Your mod name must be at most " + fw::FormatInt(kMaxStoredText) +
-                        " characters long: Tarnwick could not read a longer one back.");
-        return;
-    }
-    if (canonical.size() > static_cast<size_t>(kMaxStoredText)) {
-        fw::ShowMessage("Your mod directory must be at most " + fw::FormatInt(kMaxStoredText) +
-                        " characters long: Tarnwick could not read a longer one back.");
         return;
     }
     m_strName = name;

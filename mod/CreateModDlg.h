@@ -25,6 +25,8 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(fw::DataExchange& dx) override;
     bool OnCommand(int id, int notifyCode) override;
+    // The same checks as the OK button.
+    void OnOK() override;
 
 private:
     void OnBrowseDirectory();

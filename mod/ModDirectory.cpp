@@ -1,8 +1,34 @@
 #include "mod/ModDirectory.h"
 
+#include <windows.h>
+
 #include <vector>
 
+#include "app/TarnwickDlg.h"
 #include "framework/Strings.h"
+
+namespace {
+
+bool HasControlCharacter(const std::string& text) {
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// The identity of an existing folder: its volume and its number there.
+bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
 
 bool CanonicalModDirectory(const std::string& typed, std::string& canonical, std::string& problem) {
     const std::string path = fw::Replace(fw::MakeLower(typed), "/", "\\");
@@ -27,11 +53,14 @@ bool CanonicalModDirectory(const std::string& typed, std::string& canonical, std
     while (start <= rest.size()) {
         size_t end = rest.find('\\', start);
         if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
+        std::string part = rest.substr(start, end - start);
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();  // above the root stays at the root, as Windows reads it
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+        } else {
+            // Windows drops the dots and blanks that end a part, so
+            // "source." is the folder "source" itself.
+            while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+            if (!part.empty()) parts.push_back(part);
         }
         start = end + 1;
     }
@@ -42,4 +71,39 @@ bool CanonicalModDirectory(const std::string& typed, std::string& canonical, std
     canonical = drive;
     for (const std::string& part : parts) canonical += "\\" + part;
     return true;
+}
+
+std::string ModEntryProblem(const std::string& typedName, const std::string& typedDirectory,
+                            std::string& name, std::string& canonical) {
+    const std::string trimmedName = fw::Trim(typedName);
+    const std::string directory = fw::Trim(typedDirectory);
+    // Blanks alone are no name: the project list would show an empty line.
+    if (trimmedName.empty() || directory.empty())
+        return "You must provide both a name and directory for your mod!";
+    // A pasted tab would end up in the project list, or in the launcher's
+    // fs_game and the generated batches.
+    if (HasControlCharacter(trimmedName))
+        return "Your mod name must not contain a tab or any other control character.";
+    if (HasControlCharacter(directory))
+        return "Your mod directory must not contain a tab or any other control character.";
+    if (fw::Find(directory, ' ') >= 0) return "Your mod directory must be one word, no whitespace";
+    // The directory's last part ends up in the launcher and the generated
+    // batches, where cmd.exe would act on these characters.
+    if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos)
+        return "Your mod directory must not contain any of these characters: & | < > ^ % \"";
+    std::string path, problem;
+    if (!CanonicalModDirectory(directory, path, problem)) return problem;
+    // What the project store could not read back is never stored.
+    if (trimmedName.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod name");
+    if (path.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod directory");
+    name = trimmedName;
+    canonical = path;
+    return std::string();
+}
+
+bool SameExistingFolder(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return FolderIdentity(a, first) && FolderIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }

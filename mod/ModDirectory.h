@@ -6,8 +6,19 @@
 
 // Makes `typed` canonical: lower case, "/" read as "\", a path without a
 // drive put on drive c: (a leading "\" is the root of c:), "." and ".."
-// resolved, empty components and a trailing "\" removed. False, with the
-// reason in `problem`, for what names no folder of its own on a drive of
-// this computer: a network path, a drive letter without "\" after it
+// resolved, the dots and blanks that end a part dropped as Windows drops
+// them, empty parts and a trailing "\" removed. False, with the reason in
+// `problem`, for what names no folder of its own on a drive of this
+// computer: a network path, a drive letter without "\" after it
 // ("c:relmod", relative to that drive's current folder), a drive root.
 bool CanonicalModDirectory(const std::string& typed, std::string& canonical, std::string& problem);
+
+// The first reason why a mod's name and directory, as typed, cannot make a
+// project; "" when they can, with the name trimmed into `name` and the
+// directory's canonical form into `canonical`.
+std::string ModEntryProblem(const std::string& typedName, const std::string& typedDirectory,
+                            std::string& name, std::string& canonical);
+
+// True when both paths name one folder that exists, however each is
+// spelled (a short 8.3 name, another letter case, a link).
+bool SameExistingFolder(const std::string& a, const std::string& b);

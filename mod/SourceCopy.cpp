@@ -51,10 +51,8 @@ bool CopyFileAsking(const std::string& source, const std::string& target, BOOL& 
 bool CopyMenuDefinitions(const std::string& sourceDir, const std::string& from, const std::string& to) {
     const std::string header = "\\ui\\menudef.h";
     if (fw::FileFind::Exists(from + header)) return true;
-    std::string beside = sourceDir;
-    while (!beside.empty() && beside.back() == '\\') beside.pop_back();
-    // Nothing above a source at the root of a drive, or an unknown one.
-    beside = fw::Left(beside, fw::ReverseFind(beside, '\\'));
+    // Nothing above an unknown source.
+    const std::string beside = fw::ParentFolder(sourceDir);
     if (beside.empty() || !fw::FileFind::Exists(beside + header)) return true;
     BOOL failIfExists = TRUE;
     return CopyFileAsking(beside + header, to + header, failIfExists);

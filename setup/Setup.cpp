@@ -40,11 +40,6 @@ std::string WorkingFolder() {
     return folder;
 }
 
-std::string WithoutTrailingBackslash(std::string directory) {
-    while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.pop_back();
-    return directory;
-}
-
 }  // namespace
 
 std::string SourceDirFromUninstallString(const std::string& uninstall) {
@@ -83,9 +78,9 @@ void CTarnwickDlg::RunSetup() {
 
     page1.DoModal();
     // Every path is built as "<directory>\<name>": a directory typed or
-    // registered with a trailing backslash would double it.
-    m_strSourceDir = WithoutTrailingBackslash(page1.m_strSource);
-    m_strGameDir = WithoutTrailingBackslash(page1.m_strGame);
+    // registered with a trailing separator would double it.
+    m_strSourceDir = fw::WithoutTrailingSeparators(page1.m_strSource);
+    m_strGameDir = fw::WithoutTrailingSeparators(page1.m_strGame);
 
     page2.m_strVcVarsPath = "C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin\\VCVARS32.bat";
     page2.m_strSource = m_strSourceDir;

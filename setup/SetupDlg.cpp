@@ -26,32 +26,53 @@ std::string CSetupDlg::BrowseForFolder(const std::string& title, const std::stri
     return fw::CurrentInteraction().BrowseForFolder(m_hWnd, title, startFolder);
 }
 
-void CSetupDlg::Browse(std::string& member, int box, const std::string& title) {
-    const std::string kept = member;
-    // The browser starts at what the box holds now, typed or not.
-    member = BrowseForFolder(title, GetItemText(box));
-    if (member.empty()) member = kept;
-    // Both boxes show their members again; what was typed since the last
-    // exchange is replaced.
+void CSetupDlg::Browse(std::string& member, const std::string& title) {
+    // What was typed into either box survives the browse; the browser
+    // starts at what this box holds.
+    UpdateData(true);
+    const std::string chosen = BrowseForFolder(title, member);
+    if (!chosen.empty()) member = chosen;
     UpdateData(false);
 }
 
 void CSetupDlg::OnBrowseGame() {
-    Browse(m_strGame, IDC_GAME_DIR, "Select Directory Where Quake III Arena is Installed");
+    Browse(m_strGame, "Select Directory Where Quake III Arena is Installed");
 }
 
 void CSetupDlg::OnBrowseSource() {
-    Browse(m_strSource, IDC_SOURCE_DIR, "Select Directory Where Quake III Arena Source is Installed");
+    Browse(m_strSource, "Select Directory Where Quake III Arena Source is Installed");
 }
 
 void CSetupDlg::OnOK() {
     UpdateData(true);
+    if (CanGoOn()) EndDialog(IDOK);
+}
+
+void CSetupDlg::OnCancel() {
+    // Escape keeps the directories as found or browsed, not as typed since.
+    // With no game directory found there is nothing to keep: the page then
+    // goes on only as Next does, with what was typed.
+    if (fw::Trim(m_strGame).empty())
+        OnOK();
+    else if (CanGoOn())
+        EndDialog(IDCANCEL);
+}
+
+bool CSetupDlg::CanGoOn() {
+    // Each mod's launcher and its compiled modules go into the game
+    // directory: without one they would land at the root of whatever drive
+    // is current.
+    if (fw::Trim(m_strGame).empty()) {
+        fw::ShowMessage(
+            "Give the directory where Quake III Arena is installed: Tarnwick writes each mod's launcher and "
+            "its compiled modules there.");
+        return false;
+    }
     for (const std::string* directory : {&m_strGame, &m_strSource}) {
         if (directory->size() > static_cast<size_t>(kMaxStoredText)) {
-            fw::ShowMessage("A directory must be at most " + fw::FormatInt(kMaxStoredText) +
-                            " characters long: Tarnwick could not read a longer one back.");
-            return;
+            fw::ShowMessage(TooLongToStore("A directory"));
+            return false;
         }
     }
-    EndDialog(IDOK);
+    return true;
 }

@@ -21,9 +21,12 @@ public:
 protected:
     void DoDataExchange(fw::DataExchange& dx) override;
     bool OnCommand(int id, int notifyCode) override;
-    // Next: refuses a directory the program could not read back once stored.
+    // Next and Escape: refused without a game directory, or with a
+    // directory the program could not read back once stored.
     void OnOK() override;
+    void OnCancel() override;
 
 private:
-    void Browse(std::string& member, int box, const std::string& title);
+    bool CanGoOn();
+    void Browse(std::string& member, const std::string& title);
 };

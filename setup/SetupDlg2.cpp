@@ -87,9 +87,12 @@ void CSetupDlg2::SetUpAutoexec() {
                            fw::File::modeCreate | fw::File::modeNoTruncate | fw::File::modeWrite, &error))
             throw error;
         autoexec.SeekToEnd();
-        // The toolchain's bin_nt lies beside the source directory.
-        const std::string parent = fw::Left(m_strSource, fw::ReverseFind(m_strSource, '\\'));
-        autoexec.Write("\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";" + parent + "\\bin_nt");
+        // The toolchain's bin_nt lies beside the source directory. Without a
+        // folder above the source there is none to add: a PATH entry built
+        // from nothing would name the root of whatever drive is current.
+        const std::string parent = fw::ParentFolder(m_strSource);
+        autoexec.Write("\r\n\r\necho off" +
+                       (parent.empty() ? std::string() : "\r\n\r\nPATH=\"%PATH%\";" + parent + "\\bin_nt"));
         if (ResolveVcVarsPath()) {
             autoexec.Write("\r\n\r\n" + m_strVcVarsPath);
             autoexec.Close();

@@ -19,6 +19,7 @@
 #include "support/Registry.h"
 #include "support/MiniSource.h"
 #include "support/Processes.h"
+#include "support/SetupTexts.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
 
@@ -233,9 +234,8 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(Lower(kVcVars), Lower(driver::Text(GetDlgItem(page2, IDC_VCVARS_PATH))));
     driver::Click(page2, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(page2));
-    Acknowledge(
-        "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : Autoexec.cps");
-    Acknowledge("Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
+    Acknowledge(tarnwick_test::kNotice);
+    Acknowledge(tarnwick_test::kReboot);
 
     list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     for (int i = 0; i < 100 && driver::ListCount(list) < 1; ++i) driver::Sleep(50);

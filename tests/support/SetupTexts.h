@@ -20,8 +20,8 @@ inline constexpr char kNoVcVars[] =
 inline constexpr char kNoMsvcDir[] =
     "Specified VcVars32.bat file does not set MSVCDir= in its first 1024 bytes. Tarnwick will not work "
     "properly without the correct path to the file";
-// All that setup installs with the build templates, in its order.
-inline constexpr char kAllTemplates[] =
-    "ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, compile.bat, qvmbuild.exe";
+inline constexpr char kNoGameDirectory[] =
+    "Give the directory where Quake III Arena is installed: Tarnwick writes each mod's launcher and its "
+    "compiled modules there.";
 
 }  // namespace tarnwick_test

@@ -6,6 +6,12 @@ const std::vector<std::string> kTemplates = {"ui.dat",      "cgame.dat",      "g
                                              "buildui.dat", "buildcgame.dat", "buildgame.dat",
                                              "compile.bat", "qvmbuild.exe"};
 
+const std::string kAllTemplates = [] {
+    std::string all;
+    for (const std::string& name : kTemplates) all += (all.empty() ? "" : ", ") + name;
+    return all;
+}();
+
 std::string ProgramDirectory() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);

@@ -12,6 +12,8 @@ namespace tarnwick_test {
 
 // The seven templates and qvmbuild.exe, in the order setup installs them.
 extern const std::vector<std::string> kTemplates;
+// All of them, as setup names them in one line: "ui.dat, cgame.dat, ...".
+extern const std::string kAllTemplates;
 
 // The folder of the running program, where the build puts the templates.
 std::string ProgramDirectory();

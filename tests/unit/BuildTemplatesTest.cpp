@@ -150,8 +150,7 @@ protected:
         // Setup takes the templates from beside the program, whatever the
         // working folder.
         EXPECT_TRUE(dlg.DeployTemplates());
-        for (const char* name : {"ui.dat", "cgame.dat", "game.dat", "buildui.dat", "buildcgame.dat",
-                                 "buildgame.dat", "compile.bat"})
+        for (const std::string& name : tarnwick_test::kTemplates)
             ASSERT_TRUE(Exists(source + "\\" + name)) << name;
 
         WriteProject(1, source, "Quake III Original Source", 0);

@@ -61,7 +61,7 @@ protected:
     }
     // The file that Add File is to add, there on disk.
     static void Touch(const std::string& path) {
-        CreateDirectoryA(path.substr(0, path.find_last_of('\\')).c_str(), nullptr);
+        CreateDirectoryA(path.substr(0, path.find_last_of("\\/")).c_str(), nullptr);
         WriteBytes(path, "int x;\n");
     }
     std::string Template(const std::string& sub) const { return ReadBytes(mod + "\\" + sub + ".dat"); }
@@ -87,12 +87,11 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
          Block("../../game/newfile.c"), "newfile"},
         {mod + "\\common.c", 0, 1, 0, "", Block("../../common.c"), "", "common"},
         {mod + "\\game\\extra\\util.c", 1, 0, 0, Block("../../game\\extra/util.c"), "", "", "util"},
-        {mod + "\\game\\notes", 1, 0, 0, Block("../notes"), "", "", ""},  // no "." : an empty object name
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
         // The base game's menus are another directory to the ui batch.
         {mod + "\\q3_ui\\ui_menu2.c", 0, 0, 1, "", "", Block("../../q3_ui/ui_menu2.c"), "ui_menu2"},
-        {mod + "\\game\\q_shared.v2.c", 1, 0, 0, Block("../q_shared.v2.c"), "", "", "q_shared"},
-        // Below the project directory "/" separates as "\\" does.
+        // "/" separates as "\\" does, in the whole path.
+        {fw::Replace(mod, "\\", "/") + "/game/x.c", 1, 0, 0, Block("../x.c"), "", "", "x"},
         {mod + "\\game/slashed.c", 1, 1, 0, Block("../slashed.c"), Block("../../game/slashed.c"), "",
          "slashed"},
         {mod + "\\game/extra/deep.c", 1, 0, 0, Block("../../game\\extra/deep.c"), "", "", "deep"},
@@ -166,8 +165,7 @@ TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
         std::string typed;
         std::string message;
     } cases[] = {
-        {fw::Replace(mod, "\\", "/") + "/game/x.c", kOutside},  // forward slashes
-        {"Z:\\Quake3\\MyMod\\game\\x.c", kOutside},             // another drive
+        {"Z:\\Quake3\\MyMod\\game\\x.c", kOutside},  // another drive
         {"", kOutside},
         {mod, kOutside},                                  // the project directory itself
         {sibling + "\\x.c", kOutside},                    // a sibling that begins with its name
@@ -197,6 +195,52 @@ TEST_F(Commands, AddFileRefusesPathsOutsideTheProjectAndWritesNothing) {
                  "and add it again."});
     }
     EXPECT_EQ("@rem game\r\n", Template("game"));
+}
+
+// Names that the build cannot use are refused where they are typed, with
+// the reason, even though the file is there: nothing is appended.
+TEST_F(Commands, AddFileRefusesNamesTheBuildCannotUse) {
+    const std::string rename = " Rename the file and add it again.";
+    const auto splits = [&](const std::string& name, const std::string& what) {
+        return "The file name " + name + " contains " + what +
+               ", which would split it in the compile step or the q3asm list." + rename;
+    };
+    struct Case {
+        std::string below;  // the path below the project directory
+        std::string message;
+    } cases[] = {
+        {"game\\notes",
+         "The file name game\\notes has no extension, so the build would make no object of it." + rename},
+        {"game\\notes.",
+         "The file name game\\notes. has no extension, so the build would make no object of it." + rename},
+        {"game\\.c",
+         "The file name game\\.c has nothing before its \".\", so the build would make no object of "
+         "it." +
+             rename},
+        {"game\\q_shared.v2.c",
+         "The file name game\\q_shared.v2.c has more than one \".\": the compiler would write "
+         "q_shared.v2.asm, but "
+         "q3asm would look for q_shared.asm." +
+             rename},
+        {"game\\a b.c", splits("game\\a b.c", "a blank")},
+        {"my dir\\x.c", splits("my dir\\x.c", "a blank")},
+        {"game\\a:b.c", splits("game\\a:b.c", "\":\"")},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* c : {",", ";", "=", "(", ")", "'", "{", "}"})
+        all.push_back({std::string("game\\a") + c + "b.c",
+                       splits(std::string("game\\a") + c + "b.c", std::string("\"") + c + "\"")});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.below);
+        const std::string path = mod + "\\" + c.below;
+        if (c.below.find(':') == std::string::npos) Touch(path);
+        AddFile(path, 1, 1, 1, {c.message});
+        for (const char* sub : {"game", "cgame", "ui"}) {
+            EXPECT_EQ(std::string("@rem ") + sub + "\r\n", Template(sub));
+            EXPECT_EQ(std::string(sub) + "_main\r\n", List(sub));
+            EXPECT_FALSE(fw::FileFind::Exists(mod + "\\" + sub + "\\" + sub + ".bat"));
+        }
+    }
 }
 
 TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {

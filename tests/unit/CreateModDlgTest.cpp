@@ -16,6 +16,8 @@ using tarnwick_test::ScriptedInteraction;
 const char kBothNeeded[] = "You must provide both a name and directory for your mod!";
 const char kOneWord[] = "Your mod directory must be one word, no whitespace";
 const char kSpecial[] = "Your mod directory must not contain any of these characters: & | < > ^ % \"";
+const char kNameControl[] = "Your mod name must not contain a tab or any other control character.";
+const char kDirectoryControl[] = "Your mod directory must not contain a tab or any other control character.";
 
 // A key as the dialog manager of the modal loop sees it, sent to the
 // control that has the focus.
@@ -59,7 +61,8 @@ TEST(CreateModDlg, OkHandsOnTrimmedTextsAndTheBoxState) {
         {"  My Mod  ", "  mymod  ", BST_CHECKED, "My Mod", "c:\\mymod"},
         {"My Mod", "C:/Quake3/MyMod", BST_UNCHECKED, "My Mod", "c:\\quake3\\mymod"},
         {"\tx\r\n", "\v\fc:\\quake3\\x\t", BST_CHECKED, "x", "c:\\quake3\\x"},
-        {"n", "my\tmod", BST_UNCHECKED, "n", "c:\\my\tmod"},  // only the blank counts inside
+        // A part ends as Windows ends it, without its dots.
+        {"n", "c:\\quake3\\mymod.\\", BST_UNCHECKED, "n", "c:\\quake3\\mymod"},
     };
     for (const Case& c : cases) {
         ScriptedInteraction person;
@@ -97,6 +100,12 @@ TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterAc
         {"My Mod", "my^mod", kSpecial},
         {"My Mod", "%mymod%", kSpecial},
         {"My Mod", "\"mymod\"", kSpecial},
+        // A pasted tab, or any other control character, inside either text.
+        {"My\tMod", "mymod", kNameControl},
+        {"My\x01Mod", "mymod", kNameControl},
+        {"My Mod", "my\tmod", kDirectoryControl},
+        {"My Mod", "c:\\mods\x7f\\mymod", kDirectoryControl},
+        {"My\tMod", "my\tmod", kNameControl},
     };
     for (const Case& c : cases) {
         ScriptedInteraction person;
@@ -155,6 +164,22 @@ TEST(CreateModDlg, RefusesWhatCannotBeStoredOrNamesNoFolder) {
         });
         EXPECT_EQ(c.message ? IDCANCEL : IDOK, dlg.DoModal()) << c.directory;
     }
+}
+
+// An IDOK from anywhere runs the same checks as the dialog's own OK button.
+TEST(CreateModDlg, AnIdOkIsCheckedAsTheOkButtonIs) {
+    ScriptedInteraction person;
+    CCreateModDlg dlg;
+    person.ExpectModal(IDD_CREATE_MOD, [&person](ModalRun& run) {
+        Fill(run, "My Mod", "my mod", BST_CHECKED);
+        person.ExpectMessage(kOneWord);
+        SendMessageA(run.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_FALSE(run.Ended());
+        run.SetText(IDC_MOD_DIRECTORY, "C:/Mods/MyMod");
+        SendMessageA(run.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_EQ("c:\\mods\\mymod", dlg.m_strDirectory);
 }
 
 TEST(CreateModDlg, BrowsingFillsTheDirectoryAndKeepsTheRest) {

@@ -163,20 +163,45 @@ TEST_F(CreateMod, AProjectWhoseRecordCannotBeReadIsRefused) {
 }
 
 // The same folder, typed in any letter case, with forward slashes, with or
-// without its drive, with a trailing backslash, "." or "..", is refused
-// before anything is created.
+// without its drive, with a trailing backslash, "." or "..", with dots at
+// the end of a part, or by its short name, is refused before anything is
+// created.
 TEST_F(CreateMod, TheSourceFolderItselfIsRefusedWhateverItsSpelling) {
+    // A source whose name is too long for 8.3, so that it has a short one.
+    const std::string longSource = tmp / "Quake3LongSource";
+    ASSERT_TRUE(CreateDirectoryA(longSource.c_str(), nullptr));
+    WriteProject(2, longSource, "Long Source", 1);
+    dlg.AddListItem("Long Source", 2);
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameA(longSource.c_str(), shortName, MAX_PATH));
+    ASSERT_FALSE(fw::EqualNoCase(longSource, shortName)) << shortName;
+
     std::string upper = source;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     const std::string last = fw::Mid(source, fw::ReverseFind(source, '\\') + 1);
-    for (const std::string& typed : {upper, Slashes(source), fw::Mid(source, 3), fw::Mid(source, 2),
-                                     source + "\\", source + "\\.", source + "\\..\\" + last}) {
-        Fill(typed);
+    const std::pair<int, std::string> cases[] = {
+        {1, upper},
+        {1, Slashes(source)},
+        {1, fw::Mid(source, 3)},
+        {1, fw::Mid(source, 2)},
+        {1, source + "\\"},
+        {1, source + "\\."},
+        {1, source + "\\..\\" + last},
+        {1, source + "."},
+        {1, source + "...\\"},
+        {2, shortName},
+        {2, fw::ParentFolder(shortName) + "\\Quake3LongSource."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        SelectProject(c.first);
+        Fill(c.second);
         person.ExpectMessage("You can't create a mod copy into the same folder as it's source!");
         dlg.OnCreateMod();
     }
-    EXPECT_FALSE(KeyExists("Project 2"));
+    EXPECT_FALSE(KeyExists("Project 3"));
     EXPECT_FALSE(Exists(source + "\\game\\g_local.bak"));
+    EXPECT_FALSE(Exists(longSource + "\\game"));
 }
 
 // A directory typed with a trailing backslash makes the same mod as without
@@ -210,11 +235,24 @@ TEST_F(CreateMod, TheDirectoryIsLowerCasedAndGetsTheDrivePrefixWhenItHasNone) {
     EXPECT_FALSE(KeyExists("Project 2"));
 }
 
+// Yes to the question makes the folders above the mod directory too.
+TEST_F(CreateMod, TheMissingFoldersAboveTheModAreMadeToo) {
+    const std::string mod = fw::MakeLower(tmp / "missing\\deeper\\mymod");
+    Fill(mod, "Deep", BST_UNCHECKED);
+    person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+    EXPECT_EQ("int cg;\n", ReadBytes(mod + "\\cgame\\cg_main.c"));
+    EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
+    EXPECT_EQ(1u, person.messages.size());
+}
+
 TEST_F(CreateMod, ADirectoryThatCannotBeCreatedEndsTheCommand) {
-    const std::string mod = fw::MakeLower(tmp / "missing\\mymod");
+    // The folder above is made first, then the mod directory fails: the
+    // folder made for it goes again.
+    const std::string mod = fw::MakeLower(tmp / "missing\\my*mod");
     Fill(mod);
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
-    person.ExpectMessage(CannotCreate(mod));
+    person.ExpectMessage(CannotCreate(mod, ERROR_INVALID_NAME));
     dlg.OnCreateMod();
 
     // A file standing where the mod directory is counts as existing, and

@@ -178,6 +178,24 @@ TEST(Dialog, ListBoxExtentFollowsItsWidestLine) {
     dlg.DoModal();
 }
 
+// The list measures its lines in the dialog's font without holding on to
+// it: when the window goes, the dialog's font goes with it, even while the
+// list object lives on.
+TEST(Dialog, ListBoxLetsGoOfTheDialogsFontWhenTheWindowGoes) {
+    ScriptedInteraction person;
+    LayerDlg dlg;
+    HGDIOBJ font = nullptr;
+    person.ExpectModal(IDD_TEST_DIALOG, [&](ModalRun& run) {
+        font = reinterpret_cast<HGDIOBJ>(SendMessageA(run.hwnd(), WM_GETFONT, 0, 0));
+        dlg.m_List.AddString("Quake III Original Source");
+        dlg.m_List.DeleteString(0);
+        run.Escape();
+    });
+    dlg.DoModal();
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(0u, GetObjectType(font));
+}
+
 TEST(Dialog, AnExceptionThatEscapesACommandIsReportedAndTheDialogStays) {
     struct Case {
         int id;

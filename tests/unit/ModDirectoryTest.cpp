@@ -24,6 +24,12 @@ TEST(ModDirectory, EverySpellingOfAFolderHasOneCanonicalForm) {
         {"c:\\quake3\\source\\..\\newmod", "c:\\quake3\\newmod"},
         {"c:\\..\\..\\newmod", "c:\\newmod"},
         {"D:\\Games\\Quake III Arena\\mod", "d:\\games\\quake iii arena\\mod"},
+        // The dots and blanks that end a part are not part of its name.
+        {"c:\\quake3\\source.", "c:\\quake3\\source"},
+        {"c:\\quake3\\source. .", "c:\\quake3\\source"},
+        {"c:\\quake3 \\source...\\", "c:\\quake3\\source"},
+        {"c:\\quake3\\...\\mod", "c:\\quake3\\mod"},
+        {"c:\\q3.v2\\mod", "c:\\q3.v2\\mod"},
     };
     for (const auto& c : cases) {
         std::string canonical, problem;
@@ -45,6 +51,7 @@ TEST(ModDirectory, RefusesDriveRelativeNetworkAndRootPaths) {
         {"\\", "not the root of a drive"},
         {"d:\\.", "not the root of a drive"},
         {"c:\\quake3\\..", "not the root of a drive"},
+        {"c:\\...", "not the root of a drive"},
     };
     for (const auto& c : cases) {
         std::string canonical = "unchanged", problem;

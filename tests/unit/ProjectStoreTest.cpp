@@ -148,6 +148,35 @@ TEST_F(ProjectStore, TwoStoresAddingInTurnNeverShareANumber) {
                   ReadValue("Project " + std::to_string(n), "ProjName"));
 }
 
+// A value the store refuses leaves no half-written key and no line: the
+// message names the project and the reason, and the next project takes
+// the number again.
+TEST_F(ProjectStore, AProjectWhoseRecordCannotBeWrittenIsNeitherKeptNorListed) {
+    WriteProject(1, "c:\\quake3\\source", "Quake III Original Source", 0);
+    dlg.LoadProjects();
+    const std::string longDir = "c:\\" + std::string(300, 'd'), longName(256, 'n');
+    const std::string tooLong =
+        " must be at most 255 characters long: Tarnwick could not read a longer one back.";
+    struct Case {
+        std::string directory, name, message;
+    } cases[] = {
+        {longDir, "Long",
+         "Error adding Project to registry. The project Long in " + longDir +
+             " could not be recorded as Project 2. Its directory" + tooLong},
+        {"c:\\mods\\n", longName,
+         "Error adding Project to registry. The project " + longName +
+             " in c:\\mods\\n could not be recorded as Project 2. Its name" + tooLong},
+    };
+    for (const Case& c : cases) {
+        person.ExpectMessage(c.message);
+        dlg.AddProject(c.directory, c.name, 1);
+        EXPECT_FALSE(KeyExists("Project 2"));
+        EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
+    }
+    dlg.AddProject("c:\\mods\\fine", "Fine", 1);
+    EXPECT_EQ("Fine", ReadValue("Project 2", "ProjName"));
+}
+
 TEST_F(ProjectStore, NoNumberLeftIsRefusedWithAMessage) {
     WriteProject(INT_MAX, "c:\\mods\\last", "Last", 1);
     dlg.LoadProjects();

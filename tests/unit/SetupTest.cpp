@@ -116,10 +116,25 @@ TEST_F(Autoexec, WithoutAnEnvironmentFileOnlyThePathIsAppended) {
 TEST_F(Autoexec, AnEnvironmentFileThatSetsNoMsvcDirAddsNothingWrong) {
     // The value must lie wholly in the first 1024 bytes.
     WriteBytes(dir / "vcvars32.bat", std::string(1020, ' ') + "set MSVCDir=D:\\VC98\r\n");
-    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir},
-            "Quake3");  // no backslash: bin_nt at the root
-    EXPECT_EQ("\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";\\bin_nt", ReadBytes("C:\\Autoexec.bat"));
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kNoMsvcDir});
+    EXPECT_EQ(kAppended, ReadBytes("C:\\Autoexec.bat"));
     EXPECT_EQ(dir / "vcvars32.bat", resolved);
+}
+
+// bin_nt lies in the folder above the source; with no such folder there is
+// no PATH entry, rather than one at the root of the current drive.
+TEST_F(Autoexec, APathEntryOnlyBesideAGivenSource) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Quake3\\source\\", kAppended},
+        {"C:\\source", "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\bin_nt"},
+        {"", "\r\n\r\necho off"},
+        {"Quake3", "\r\n\r\necho off"},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        RunPage(kPrefilled, Finish, {kNotice, kNoVcVars}, c.first);
+        EXPECT_EQ(c.second, ReadBytes("C:\\Autoexec.bat")) << c.first;
+    }
 }
 
 // A file that is there but cannot be read is told apart from a missing one,
@@ -178,7 +193,7 @@ TEST(SetupPages, BrowsingForTheEnvironmentFileRepeatsUntilItExists) {
     EXPECT_EQ("*.bat|*.bat||", request.filter);
     EXPECT_EQ("", request.defaultExtension);
     // The current directory stays where it was.
-    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR), request.flags);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_NOCHANGEDIR), request.flags);
     // Each dialog starts in the folder of the file the box names.
     EXPECT_EQ("C:\\Program Files\\Microsoft Visual Studio\\VC98\\bin", request.initialDirectory);
     EXPECT_EQ(dir.path(), person.fileRequests[2].initialDirectory);
@@ -186,31 +201,66 @@ TEST(SetupPages, BrowsingForTheEnvironmentFileRepeatsUntilItExists) {
     DeleteFileA("C:\\Autoexec.cps");
 }
 
-TEST(SetupPages, BrowseForAFolderRewritesBothBoxesFromTheMembers) {
+// A Browse keeps what was typed into the other box, and a cancelled one
+// what was typed into its own.
+TEST(SetupPages, BrowseForAFolderKeepsWhatWasTyped) {
     ScriptedInteraction person;
     CSetupDlg page;
     page.m_strGame = "c:\\Quake3";
     page.m_strSource = "c:\\Quake3\\source";
     person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
         EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
-        run.SetText(IDC_GAME_DIR, "typed");
-        person.ExpectFolder("");  // cancelled: the source box keeps its value
+        run.SetText(IDC_GAME_DIR, "e:\\typed");
+        run.SetText(IDC_SOURCE_DIR, "e:\\typed\\source");
+        person.ExpectFolder("");  // cancelled
         run.Click(IDC_BROWSE_SOURCE);
-        EXPECT_EQ("c:\\Quake3", run.Text(IDC_GAME_DIR));
-        EXPECT_EQ("c:\\Quake3\\source", run.Text(IDC_SOURCE_DIR));
+        EXPECT_EQ("e:\\typed", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("e:\\typed\\source", run.Text(IDC_SOURCE_DIR));
         person.ExpectFolder("D:\\Games\\Quake III Arena");
         run.Click(IDC_BROWSE_GAME);
         EXPECT_EQ("D:\\Games\\Quake III Arena", run.Text(IDC_GAME_DIR));
+        EXPECT_EQ("e:\\typed\\source", run.Text(IDC_SOURCE_DIR));
         run.Click(IDOK);
     });
     page.DoModal();
     EXPECT_EQ("D:\\Games\\Quake III Arena", page.m_strGame);
-    EXPECT_EQ("c:\\Quake3\\source", page.m_strSource);
+    EXPECT_EQ("e:\\typed\\source", page.m_strSource);
     EXPECT_EQ((std::vector<std::string>{"Select Directory Where Quake III Arena Source is Installed",
                                         "Select Directory Where Quake III Arena is Installed"}),
               person.folderTitles);
     // Each browser starts at what its box holds.
-    EXPECT_EQ((std::vector<std::string>{"c:\\Quake3\\source", "c:\\Quake3"}), person.folderStarts);
+    EXPECT_EQ((std::vector<std::string>{"e:\\typed\\source", "e:\\typed"}), person.folderStarts);
+}
+
+// Without a game directory the first page does not go on, by Next or by
+// Escape; Escape with none found takes what was typed, as Next does.
+TEST(SetupPages, TheFirstPageNeedsAGameDirectory) {
+    struct Case {
+        const char* found;  // what the lookup gave
+        const char* typed;
+        bool escape;
+    } cases[] = {{"", "", false}, {"", "  ", false}, {"", "", true}, {"c:\\Quake3", "", false}};
+    for (const Case& c : cases) {
+        ScriptedInteraction person;
+        CSetupDlg page;
+        page.m_strGame = c.found;
+        person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
+            run.SetText(IDC_GAME_DIR, c.typed);
+            person.ExpectMessage(tarnwick_test::kNoGameDirectory);
+            if (c.escape)
+                run.Escape();
+            else
+                run.Click(IDOK);
+            EXPECT_FALSE(run.Ended()) << c.found << "|" << c.typed;
+            run.SetText(IDC_GAME_DIR, "d:\\games\\q3");
+            if (c.escape)
+                run.Escape();
+            else
+                run.Click(IDOK);
+        });
+        page.DoModal();
+        EXPECT_EQ("d:\\games\\q3", page.m_strGame);
+    }
 }
 
 // A directory longer than the project store can read back is refused on
@@ -324,13 +374,7 @@ TEST_F(Templates, SetupAfterABrowseOnTheSecondPageInstallsEveryTemplate) {
     tarnwick_test::DeleteKeyTree(
         HKEY_LOCAL_MACHINE,
         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quake 3 Arena Game Source");
-    person.ExpectMessage(
-        "Warning: Quake III Arena not detected on system! You must have game installed in order to use this "
-        "application!");
-    person.ExpectMessage(
-        "Warning: Quake III Source not detected on system! You must have the source installed in order to "
-        "use "
-        "this application!");
+    person.ExpectMessage(tarnwick_test::kNoGame).ExpectMessage(tarnwick_test::kNoSource);
     person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
         run.SetText(IDC_GAME_DIR, "C:\\Quake3");
         run.SetText(IDC_SOURCE_DIR, to.path());

@@ -7,6 +7,7 @@
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/SetupTexts.h"
+#include "support/TempDir.h"
 #include "support/Templates.h"
 
 namespace {
@@ -62,10 +63,13 @@ protected:
         run.SetText(IDC_SOURCE_DIR, "C:\\Quake3\\source");
         run.Click(IDOK);
     }
+    // `onPage1` are the messages that the first page shows while `page1`
+    // works it.
     void ExpectWizard(std::initializer_list<const char*> warnings, const std::string& source,
-                      std::function<void(ModalRun&)> page1) {
+                      std::function<void(ModalRun&)> page1, std::initializer_list<const char*> onPage1 = {}) {
         for (const char* warning : warnings) person.ExpectMessage(warning);
         person.ExpectModal(IDD_SETUP, std::move(page1));
+        for (const char* message : onPage1) person.ExpectMessage(message);
         person.ExpectModal(IDD_SETUP2, [](ModalRun& run) { run.Escape(); });
         person.ExpectMessage(kNotice).ExpectMessage(kNoVcVars);
         person.ExpectMessage(tarnwick_test::TemplatesNotInstalled(
@@ -75,21 +79,29 @@ protected:
     }
 };
 
-// Setup closed with nothing found or confirmed: the empty directories are
-// stored, nothing is recorded or written from them, and the next start runs
-// setup again and records project 1 from what it is given then.
-TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
+// Setup with nothing found: the first page goes on only with a game
+// directory. Without a source directory nothing is recorded or written
+// from it, and the next start runs setup again and records project 1 from
+// what it is given then.
+TEST_F(Startup, FirstRunWithNoSourceConfirmedRunsSetupAgainAtTheNextStart) {
     Forget();
-    ExpectWizard({kNoGame, kNoSource}, "", [](ModalRun& run) {
-        EXPECT_EQ("", run.Text(IDC_GAME_DIR));
-        EXPECT_EQ("", run.Text(IDC_SOURCE_DIR));
-        run.Escape();
-    });
+    ExpectWizard({kNoGame, kNoSource}, "",
+                 [](ModalRun& run) {
+                     EXPECT_EQ("", run.Text(IDC_GAME_DIR));
+                     EXPECT_EQ("", run.Text(IDC_SOURCE_DIR));
+                     run.Escape();
+                     EXPECT_FALSE(run.Ended());
+                     run.SetText(IDC_GAME_DIR, "C:\\Quake3");
+                     run.Click(IDOK);
+                 },
+                 {tarnwick_test::kNoGameDirectory});
     const bool templateAtRoot = fw::FileFind::Exists("C:\\compile.bat");
     dlg.OnStartup(0, 0);
     ASSERT_NE(nullptr, g_hAppKey);
-    EXPECT_EQ("", ReadValue("", "GameDir"));
+    EXPECT_EQ("C:\\Quake3", ReadValue("", "GameDir"));
     EXPECT_EQ("", ReadValue("", "SourceDir"));
+    // No PATH entry is made from a source that is not there.
+    EXPECT_EQ("\r\n\r\necho off", tarnwick_test::ReadBytes("C:\\Autoexec.bat"));
     EXPECT_TRUE(Lines().empty());
     EXPECT_FALSE(KeyExists("Project 1"));
     EXPECT_EQ(templateAtRoot, fw::FileFind::Exists("C:\\compile.bat"));  // nothing put at the drive's root
@@ -104,8 +116,9 @@ TEST_F(Startup, FirstRunWithNothingConfirmedRunsSetupAgainAtTheNextStart) {
     EXPECT_EQ(1, dlg.m_nHighestProject);
 }
 
-// The directories are there but no project key is left: project 1 comes
-// back from the stored source directory, without setup.
+// The directories are there but no project is listed: the game source
+// comes back from the stored source directory, without setup, under a
+// number that no key holds.
 TEST_F(Startup, DirectoriesWithoutAnyProjectGetProjectOneBack) {
     dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
     dlg.SetRegValue("SourceDir", "C:\\Quake3\\source", g_hAppKey);
@@ -118,6 +131,17 @@ TEST_F(Startup, DirectoriesWithoutAnyProjectGetProjectOneBack) {
     dlg.OnStartup(0, 0);
     EXPECT_EQ((LineList{{"Quake III Original Source", 1}}), Lines());
     EXPECT_FALSE(KeyExists("Project 2"));
+}
+
+TEST_F(Startup, AProjectKeyThatCannotBeReadStillLeavesTheSourceListed) {
+    dlg.SetRegValue("GameDir", "C:\\Quake3", g_hAppKey);
+    dlg.SetRegValue("SourceDir", "C:\\Quake3\\source", g_hAppKey);
+    WriteProjectKey("Project 1", "C:\\Quake3\\source", "0", nullptr);  // no name: unreadable
+    dlg.CloseRootKey();
+    dlg.OnStartup(0, 0);  // no prompt at all
+    EXPECT_EQ((LineList{{"Quake III Original Source", 2}}), Lines());
+    EXPECT_EQ("C:\\Quake3\\source", ReadValue("Project 2", "SourceDir"));
+    EXPECT_EQ("<missing>", ReadValue("Project 1", "ProjName"));  // left as it was
 }
 
 TEST_F(Startup, FirstRunFindsTheGameAndTheSourceAndRecordsProjectOne) {

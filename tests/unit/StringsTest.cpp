@@ -57,4 +57,19 @@ TEST(Strings, LowerCaseReplaceFormatAndCaselessEquality) {
     EXPECT_FALSE(fw::EqualNoCase("c:\\quake3\\mymod", "c:\\quake3\\mymod2"));
 }
 
+// The folder above a path, whatever separators end it; none above a bare
+// name or a path that starts at the current drive's root.
+TEST(Strings, ParentFolderAndTrailingSeparators) {
+    const std::pair<const char*, const char*> parents[] = {{"c:\\quake3\\source", "c:\\quake3"},
+                                                           {"c:\\quake3\\source\\", "c:\\quake3"},
+                                                           {"c:\\quake3\\source/\\", "c:\\quake3"},
+                                                           {"C:\\source", "C:"},
+                                                           {"Quake3", ""},
+                                                           {"\\source", ""},
+                                                           {"", ""}};
+    for (const auto& p : parents) EXPECT_EQ(p.second, fw::ParentFolder(p.first)) << p.first;
+    EXPECT_EQ("c:\\quake3", fw::WithoutTrailingSeparators("c:\\quake3\\/\\"));
+    EXPECT_EQ("", fw::WithoutTrailingSeparators("\\"));
+}
+
 }  // namespace
