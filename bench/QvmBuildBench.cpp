@@ -32,7 +32,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -232,48 +231,12 @@ bool MakeProject(Tree& tree) {
 
 // Runs a command line in the project directory with no console input, as a
 // log or CI would; waits for it and all it started. Its exit code; its
-// output in `output`.
+// output (or why it did not start) in `output`.
 int RunCommand(const std::string& program, const std::string& commandLine, const std::string& directory,
                std::string& output) {
-    output.clear();
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    tarnwick_test::ProcessGroup group;
-    PROCESS_INFORMATION process = {};
-    std::string why;
-    const bool started =
-        group.Start(program, commandLine, directory, startup, true, CREATE_NO_WINDOW, process, why);
-    CloseHandle(input);
-    CloseHandle(writeEnd);
-    std::thread reader([&output, readEnd] {
-        char buffer[4096];
-        DWORD n = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) output.append(buffer, n);
-    });
-    if (!started) {
-        reader.join();
-        CloseHandle(readEnd);
-        output = why;
-        return -1;
-    }
-    group.WaitAll(INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    reader.join();
-    CloseHandle(readEnd);
-    return static_cast<int>(code);
+    const tarnwick_test::Captured run = tarnwick_test::RunCaptured(program, commandLine, directory, INFINITE);
+    output = run.started ? run.output : run.why;
+    return run.started ? static_cast<int>(run.code) : -1;
 }
 
 class Builds {

@@ -123,6 +123,9 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\Tarnwick.exe",
                                             program + "\\Tarnwick.exe", why))
         << why;
+    ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\qvmbuild.exe",
+                                            program + "\\qvmbuild.exe", why))
+        << why;
     for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
         WriteBytes(program + "\\" + name, std::string("beside the program: ") + name);
     for (const char* name : {"ui.dat", "game.dat"})
@@ -153,6 +156,8 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
         EXPECT_EQ(std::string("beside the program: ") + name, tarnwick_test::ReadBytes(source + "\\" + name));
     EXPECT_EQ("working: game.dat", tarnwick_test::ReadBytes(source + "\\game.dat"));
+    EXPECT_EQ(tarnwick_test::ReadBytes(program + "\\qvmbuild.exe"),
+              tarnwick_test::ReadBytes(source + "\\qvmbuild.exe"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((source + "\\compile.bat").c_str()));
     EXPECT_EQ(source, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "SourceDir"));
     EXPECT_EQ("C:\\TwGame", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "GameDir"));

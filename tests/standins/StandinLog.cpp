@@ -8,11 +8,18 @@ namespace standin {
 
 namespace {
 
-// Appends in one write, so that the lines of processes running at once
-// never interleave.
+// Appends the line with the file held for itself alone. Stand-ins run
+// several at a time, and a log shared by appends that were not held this
+// way came out a line short under Wine (105 compiles logged of 106 run).
+// Another process's hold lasts one write, so the wait is short.
 void AppendLine(const std::string& logPath, const std::string& line) {
-    HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 10000; ++tries) {
+        file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+        Sleep(1);
+    }
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

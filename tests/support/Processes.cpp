@@ -1,5 +1,7 @@
 #include "support/Processes.h"
 
+#include <thread>
+
 #include "support/Templates.h"
 
 namespace tarnwick_test {
@@ -101,6 +103,62 @@ bool PlaceProgram(const std::string& from, const std::string& to, std::string& w
         return true;
     why = "could not place " + from + " at " + to + ": " + SystemReason(GetLastError());
     return false;
+}
+
+Captured RunCaptured(const std::string& program, const std::string& commandLine, const std::string& directory,
+                     DWORD limitMs) {
+    Captured result;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        result.why = "no pipe for " + commandLine + ": " + SystemReason(GetLastError());
+        return result;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    ProcessGroup group;
+    PROCESS_INFORMATION process = {};
+    result.started =
+        group.Start(program, commandLine, directory, startup, true, CREATE_NO_WINDOW, process, result.why);
+    CloseHandle(input);
+    CloseHandle(writeEnd);
+    // The output ends when the program and every program it ran have let
+    // go of the pipe.
+    std::thread reader([&result, readEnd] {
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            result.output.append(buffer, n);
+    });
+    if (result.started) {
+        result.ended = group.WaitAll(limitMs);
+        if (!result.ended) group.EndAll();
+        GetExitCodeProcess(process.hProcess, &result.code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    reader.join();
+    CloseHandle(readEnd);
+    return result;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+    std::string old(32767, '\0');
+    const DWORD n = GetEnvironmentVariableA(name, &old[0], static_cast<DWORD>(old.size()));
+    m_had = n > 0 && n < old.size();
+    if (m_had) m_old = old.substr(0, n);
+    SetEnvironmentVariableA(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr);
 }
 
 }  // namespace tarnwick_test

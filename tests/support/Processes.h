@@ -44,6 +44,37 @@ private:
     HANDLE m_job;
 };
 
+// What RunCaptured saw of a program and all it started.
+struct Captured {
+    bool started = false;  // false: `why` says why
+    bool ended = false;    // false: still running after the limit, and ended
+    DWORD code = 0;        // the program's own exit code
+    std::string output;    // standard output and error, as they came
+    std::string why;
+};
+
+// Runs a command line in `directory` with no console input, as a log or CI
+// would, its output and errors into one pipe; waits up to `limitMs` for it
+// and everything it started, and ends what still runs then.
+Captured RunCaptured(const std::string& program, const std::string& commandLine, const std::string& directory,
+                     DWORD limitMs);
+
+// Sets an environment variable (nullptr: removes it) for the process's own
+// children, and puts the old value back when it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ScopedEnvironment(const char* name, const std::string& value) : ScopedEnvironment(name, value.c_str()) {}
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
 // The system's sentence for an error code, with the code.
 std::string SystemReason(DWORD code);
 

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/FileFind.h"
@@ -34,6 +33,7 @@ using tarnwick_test::PlaceProgram;
 using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
+using tarnwick_test::ScopedEnvironment;
 using tarnwick_test::WriteBytes;
 using tarnwick_test::WriteMiniSource;
 
@@ -79,25 +79,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
         start = end + separator.size();
     }
 }
-
-// Sets an environment variable for the test's own child processes, and puts
-// the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        char old[32767];
-        const DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
-        m_had = n > 0 && n < sizeof old;
-        if (m_had) m_old = old;
-        SetEnvironmentVariableA(name, value.c_str());
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr); }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 // A game directory with the installed source in it as project 1, its
 // toolchain in bin_nt beside the source, and the templates deployed into the
@@ -263,54 +244,18 @@ protected:
     // as CI does; waits for it and every program it started, and returns its
     // exit code. Its output is kept in `console`.
     int RunBatch(const std::string& batch, const std::string& directory) {
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-            ADD_FAILURE() << "no pipe: " << tarnwick_test::SystemReason(GetLastError());
+        // The limit guards against a batch that waits for a key, well inside
+        // the test's own time limit; never a speed goal.
+        const tarnwick_test::Captured run =
+            tarnwick_test::RunCaptured("", "cmd.exe /c \"" + batch + "\"", directory, kBatchLimitMs);
+        console = run.output;
+        if (!run.started) {
+            ADD_FAILURE() << run.why;
             return -1;
         }
-        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-        HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input;
-        startup.hStdOutput = writeEnd;
-        startup.hStdError = writeEnd;
-        tarnwick_test::ProcessGroup group;
-        PROCESS_INFORMATION process = {};
-        std::string why;
-        const bool started = group.Start("", "cmd.exe /c \"" + batch + "\"", directory, startup, true,
-                                         CREATE_NO_WINDOW, process, why);
-        CloseHandle(input);
-        CloseHandle(writeEnd);
-        // The output ends when the batch and every program it ran have let
-        // go of it.
-        console.clear();
-        std::thread reader([this, readEnd] {
-            char buffer[4096];
-            DWORD n = 0;
-            while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) console.append(buffer, n);
-        });
-        if (!started) {
-            reader.join();
-            CloseHandle(readEnd);
-            ADD_FAILURE() << why;
-            return -1;
-        }
-        // Guards against a batch that waits for a key, well inside the
-        // test's own time limit; never a speed goal.
-        const bool ended = group.WaitAll(kBatchLimitMs);
-        if (!ended) group.EndAll();
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        reader.join();
-        CloseHandle(readEnd);
-        EXPECT_TRUE(ended) << "the batch did not end within " << kBatchLimitMs / 1000 << " s\n" << console;
-        return static_cast<int>(code);
+        EXPECT_TRUE(run.ended) << "the batch did not end within " << kBatchLimitMs / 1000 << " s\n"
+                               << console;
+        return static_cast<int>(run.code);
     }
 
     std::vector<Invocation> Log() const {
@@ -771,9 +716,8 @@ protected:
         Install("C:\\TwLoop-" + name, "", GetParam());
         project = game + "\\loop";
         spans = game + "\\spans.log";
-        // Two jobs whatever the machine, each long enough to overlap.
+        // Two jobs whatever the machine.
         environment.push_back(std::make_unique<ScopedEnvironment>("QVMBUILD_JOBS", "2"));
-        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_COST_US_PER_BYTE", "1000"));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_SPANS", spans));
         for (const std::string& d :
              {project, project + "\\game", project + "\\cgame", project + "\\ui", project + "\\q3_ui"})
@@ -1027,7 +971,12 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
 // Each module says what it compiled and what was up to date; and with two
 // jobs, two compiles run at once, each printed whole under its count.
 TEST_P(BuildLoop, TheBuildSaysWhatItDidAndRunsTwoCompilesAtOnce) {
-    ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+    {
+        // Each compile long enough (about a second) that the second one
+        // starts, under Wine, while the first still runs.
+        ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "10000");
+        ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+    }
     struct Span {
         std::string file;
         long long start, end;

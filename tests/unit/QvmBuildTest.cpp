@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/Processes.h"
@@ -20,6 +19,8 @@
 #include "support/Templates.h"
 
 namespace {
+
+using tarnwick_test::ScopedEnvironment;
 
 using tarnwick_test::PlaceProgram;
 using tarnwick_test::ProgramDirectory;
@@ -105,25 +106,6 @@ void Files(const std::string& folder, std::vector<std::string>& files) {
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
-
-// Sets an environment variable (or removes it) for the test's own child
-// processes, and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
-        char old[32767];
-        const DWORD n = GetEnvironmentVariableA(name, old, sizeof old);
-        m_had = n > 0 && n < sizeof old;
-        if (m_had) m_old = old;
-        SetEnvironmentVariableA(name, value);
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr); }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 // The build of the game's toolchain that the stand-in lcc plays.
 struct Toolchain {
@@ -236,51 +218,17 @@ protected:
     }
 
     Result RunLine(const std::string& arguments) {
+        const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
+            ProgramDirectory() + "\\qvmbuild.exe", "qvmbuild " + arguments, project, kRunLimitMs);
         Result result;
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-            ADD_FAILURE() << "no pipe: " << tarnwick_test::SystemReason(GetLastError());
+        result.output = run.output;
+        if (!run.started) {
+            ADD_FAILURE() << run.why;
             return result;
         }
-        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-        HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input;
-        startup.hStdOutput = writeEnd;
-        startup.hStdError = writeEnd;
-        tarnwick_test::ProcessGroup group;
-        PROCESS_INFORMATION process = {};
-        std::string why;
-        const bool started = group.Start(ProgramDirectory() + "\\qvmbuild.exe", "qvmbuild " + arguments,
-                                         project, startup, true, CREATE_NO_WINDOW, process, why);
-        CloseHandle(input);
-        CloseHandle(writeEnd);
-        std::thread reader([&result, readEnd] {
-            char buffer[4096];
-            DWORD n = 0;
-            while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
-                result.output.append(buffer, n);
-        });
-        if (!started) {
-            reader.join();
-            CloseHandle(readEnd);
-            ADD_FAILURE() << why;
-            return result;
-        }
-        const bool ended = group.WaitAll(kRunLimitMs);
-        if (!ended) group.EndAll();
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        reader.join();
-        CloseHandle(readEnd);
-        EXPECT_TRUE(ended) << "qvmbuild did not end within " << kRunLimitMs / 1000 << " s\n" << result.output;
-        result.code = static_cast<int>(code);
+        EXPECT_TRUE(run.ended) << "qvmbuild did not end within " << kRunLimitMs / 1000 << " s\n"
+                               << result.output;
+        result.code = static_cast<int>(run.code);
         return result;
     }
 
