@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "qvmbuild/Batch.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
@@ -46,6 +47,8 @@ using tarnwick_test::WriteBytes;
 
 namespace {
 
+using qvmbuild::Lines;
+
 const char* const kModules[] = {"ui", "cgame", "game"};
 // Processor time of the average compile, in seconds.
 const double kCompileCost = 0.25;
@@ -53,20 +56,6 @@ const double kCompileCost = 0.25;
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The project's headers: where each stands, what it includes, how big it is.

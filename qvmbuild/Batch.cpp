@@ -4,8 +4,6 @@
 
 namespace qvmbuild {
 
-namespace {
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -19,6 +17,8 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
+
+namespace {
 
 bool IsRemark(const std::string& lower) {
     const std::string rest = lower.compare(0, 1, "@") == 0 ? lower.substr(1) : lower;

@@ -19,6 +19,9 @@ struct Batch {
     bool makesVm = false;               // "if not exist vm md vm"
 };
 
+// The text's lines, without their CR LF or LF.
+std::vector<std::string> Lines(const std::string& text);
+
 // Reads the batch's text. False when it holds something qvmbuild does not
 // run itself: `line` is then the number of the first line of its own, or 0
 // when the batch has no link line.

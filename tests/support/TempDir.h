@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarnwick_test {
 
@@ -26,5 +27,7 @@ private:
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
+// The parts of `text` between the separators (one part when there is none).
+std::vector<std::string> Split(const std::string& text, const std::string& separator);
 
 }  // namespace tarnwick_test

@@ -34,6 +34,7 @@ using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::ScopedEnvironment;
+using tarnwick_test::Split;
 using tarnwick_test::WriteBytes;
 using tarnwick_test::WriteMiniSource;
 
@@ -68,17 +69,6 @@ struct Invocation {
         return std::string();
     }
 };
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + separator.size();
-    }
-}
 
 // A game directory with the installed source in it as project 1, its
 // toolchain in bin_nt beside the source, and the templates deployed into the

@@ -26,6 +26,7 @@ using tarnwick_test::PlaceProgram;
 using tarnwick_test::ProgramDirectory;
 using tarnwick_test::ReadBytes;
 using tarnwick_test::RemoveTree;
+using tarnwick_test::Split;
 using tarnwick_test::SystemText;
 using tarnwick_test::WriteBytes;
 
@@ -49,17 +50,6 @@ const char kCompileBat[] =
     "exit /b 0\r\n";
 // The include directories, as that compile.bat passes them to lcc.
 const char kIncludes[] = "-I..\\..\\orig -I..\\inc2";
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + separator.size();
-    }
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
