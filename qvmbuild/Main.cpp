@@ -237,7 +237,9 @@ private:
             if (!m_options.report.empty()) {
                 DWORD error = 0;
                 const std::string report = FullPath(m_project, m_options.report);
-                if (!WriteWhole(report, m_failed, error))
+                // With its line end: cmd's set /p under Wine drops the last
+                // character of a line that has none.
+                if (!WriteWhole(report, m_failed + "\r\n", error))
                     Print(report + " could not be written: " + SystemReason(error) + ".\r\n");
             }
         }

@@ -515,16 +515,32 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         const char* lastTool;
         const char* lastInput;  // lcc's source, or q3asm's project
         std::vector<const char*> built, absent, untouched;
+        const char* lastLine;
     } cases[] = {
-        {"a module's file", "cgame\\cg_draw.c", "lcc", "../cg_draw.c", {"ui"}, {"cgame"}, {"game", "qagame"}},
+        {"a module's file",
+         "cgame\\cg_draw.c",
+         "lcc",
+         "../cg_draw.c",
+         {"ui"},
+         {"cgame"},
+         {"game", "qagame"},
+         "BUILD FAILED: cgame: ../cg_draw.c did not compile."},
         {"an added file",
          "game\\extra\\util.c",
          "lcc",
          "../../game\\extra/util.c",
          {"ui", "cgame"},
          {"game", "qagame"},
-         {}},
-        {"an object with no source", nullptr, "q3asm", "../ui", {}, {"ui"}, {"cgame", "game", "qagame"}},
+         {},
+         "BUILD FAILED: game: ../../game\\extra/util.c did not compile."},
+        {"an object with no source",
+         nullptr,
+         "q3asm",
+         "../ui",
+         {},
+         {"ui"},
+         {"cgame", "game", "qagame"},
+         "BUILD FAILED: ui: "},
     };
     // One compile at a time, so that the failing file is the last one run.
     ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
@@ -557,7 +573,7 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         for (const char* name : c.untouched) {
             EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
         }
-        EXPECT_NE(std::string::npos, console.find("BUILD FAILED")) << console;
+        EXPECT_NE(std::string::npos, console.find(c.lastLine)) << console;
         EXPECT_EQ(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
 
         if (c.file)

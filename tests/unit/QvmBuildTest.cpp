@@ -383,7 +383,7 @@ TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
     EXPECT_TRUE(Exists(vm + "\\one.asm"));
     EXPECT_FALSE(Exists(module));
     EXPECT_FALSE(Exists(copy));
-    EXPECT_EQ("../two.c", ReadBytes(report));
+    EXPECT_EQ("../two.c\r\n", ReadBytes(report));
 }
 
 // What fails outside the compiles fails the module too.
