@@ -4,6 +4,14 @@
 # then runs the tests under Wine in a throwaway prefix, on Xvfb when there is
 # no screen. Prints ctest's summary; the exit code is ctest's.
 set -euo pipefail
+# Wine now and then fails to start a program (CreateProcess: "Internal error",
+# which Wine's cmd reports as "Can't recognize ..."): the new process dies
+# before its start-up ends. Seen here only with address-space randomisation
+# on; the tests run without it, and so does every program they start.
+if [ -z "${TARNWICK_FIXED_LAYOUT:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  export TARNWICK_FIXED_LAYOUT=1
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 
 install_packages
