@@ -146,7 +146,7 @@ bool CTarnwickDlg::GetRegValue(std::string& out, const std::string& name, HKEY k
     return true;
 }
 
-void CTarnwickDlg::AddProject(const std::string& directory, const std::string& name, int parent) {
+bool CTarnwickDlg::AddProject(const std::string& directory, const std::string& name, int parent) {
     // A new project goes above the highest project key there is, and never
     // into a key that exists: another Tarnwick may be adding projects too.
     const std::vector<int> numbers = ProjectKeyNumbers();
@@ -156,14 +156,14 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
         if (number == INT_MAX) {
             fw::ShowMessage("Error adding Project to registry. There is no project number left above " +
                             ProjectKeyName(number) + ".");
-            return;
+            return false;
         }
         ++number;
         m_nHighestProject = number;
         DWORD disposition = 0;
         if (key.Create(g_hAppKey, ProjectKeyName(number), KEY_ALL_ACCESS, &disposition) != ERROR_SUCCESS) {
             fw::ShowMessage("Error adding Project to registry. Please contact tech support");
-            return;
+            return false;
         }
         if (disposition == REG_CREATED_NEW_KEY) break;
     }
@@ -184,9 +184,10 @@ void CTarnwickDlg::AddProject(const std::string& directory, const std::string& n
         RegDeleteKeyA(g_hAppKey, ProjectKeyName(number).c_str());
         fw::ShowMessage("Error adding Project to registry. The project " + name + " in " + directory +
                         " could not be recorded as " + ProjectKeyName(number) + ". " + reason);
-        return;
+        return false;
     }
     AddListItem(name, number);
+    return true;
 }
 
 void CTarnwickDlg::RecordGameSource() {
@@ -236,6 +237,16 @@ void CTarnwickDlg::LoadProjects() {
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
     }
+}
+
+std::vector<StoredProject> CTarnwickDlg::StoredProjects() {
+    std::vector<StoredProject> projects;
+    for (const int number : ProjectKeyNumbers()) {
+        StoredProject project;
+        int parent = 0;
+        if (GetProject(number, project.directory, project.name, parent)) projects.push_back(project);
+    }
+    return projects;
 }
 
 int CTarnwickDlg::SelectedProject(const std::string& noSelection, int* line) {

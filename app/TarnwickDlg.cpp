@@ -109,7 +109,3 @@ void CTarnwickDlg::OnDestroy() {
 void CTarnwickDlg::OnExit() {
     OnOK();
 }
-
-void CTarnwickDlg::OnAddModMenu() {
-    fw::ShowMessage("This feature not yet supported");
-}

@@ -8,9 +8,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
+#include "mod/ModDirectory.h"
 
 // The open root key of the program's registry state, for the whole run
 // (app/ProjectStore.cpp).
@@ -36,7 +38,6 @@ public:
 
     // app/TarnwickDlg.cpp: the window, its menu and the window messages.
     void OnExit();
-    void OnAddModMenu();
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
@@ -57,7 +58,8 @@ public:
     void WriteDirectories();
     bool SetRegValue(const std::string& name, const std::string& text, HKEY key);
     bool GetRegValue(std::string& out, const std::string& name, HKEY key);
-    void AddProject(const std::string& directory, const std::string& name, int parent);
+    // False, after a message, when the project could not be recorded.
+    bool AddProject(const std::string& directory, const std::string& name, int parent);
     // The game source from m_strSourceDir when no project is listed.
     void RecordGameSource();
     void AddListItem(const std::string& text, int number);
@@ -65,6 +67,8 @@ public:
     // False when the key could not be deleted.
     bool DeleteProject(int number);
     void LoadProjects();
+    // Every project whose record can be read, in number order.
+    std::vector<StoredProject> StoredProjects();
     // The number of the selected line's project, and the line itself in
     // `line` when asked for; 0 after showing `noSelection` when no line is
     // selected.
@@ -76,6 +80,9 @@ public:
     // setup/Setup.cpp and setup/Settings.cpp: setup and the settings view.
     void RunSetup();
     bool DeployTemplates();
+    // The build templates every project holds: each subproject's batch and
+    // list templates, and compile.bat.
+    std::vector<std::string> TemplateNames() const;
     void OnSettings();
 
     // mod/CreateMod.cpp, mod/SourceCopy.cpp: New Mod and its copy.
@@ -83,6 +90,9 @@ public:
     bool EnsureDirectory(const std::string& path, bool ask);
     bool CopySourceTree(const std::string& from, const std::string& to);
     bool CopyDirectoryFiles(const std::string& from, const std::string& to);
+
+    // mod/AddMod.cpp: Add Mod, an existing mod folder put in the list.
+    void OnAddModMenu();
 
     // mod/BuildScripts.cpp: the generated build files and the launcher.
     // The mod's name: the last component of its project directory.

@@ -107,3 +107,32 @@ bool SameExistingFolder(const std::string& a, const std::string& b) {
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
+
+std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,
+                               const std::vector<std::string>& needed) {
+    const DWORD attributes = GetFileAttributesA(canonical.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "Your mod directory " + canonical +
+               " does not exist. Add Mod lists a mod folder that is already there; New Mod makes a new one.";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "Your mod directory " + canonical + " is a file, not a folder.";
+    for (const StoredProject& project : listed) {
+        std::string stored, problem;
+        if (!CanonicalModDirectory(project.directory, stored, problem))
+            stored = fw::MakeLower(project.directory);
+        if (stored == canonical || SameExistingFolder(canonical, project.directory))
+            return "Your mod directory " + canonical + " is already listed, as " + project.name + " in " +
+                   project.directory + ".";
+    }
+    std::string missing;
+    for (const std::string& name : needed) {
+        const bool folder = fw::Right(name, 1) == "\\";
+        const DWORD found = GetFileAttributesA((canonical + "\\" + name).c_str());
+        if (found != INVALID_FILE_ATTRIBUTES && ((found & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder) continue;
+        missing += (missing.empty() ? "" : ", ") + name;
+    }
+    if (!missing.empty())
+        return "Your mod directory " + canonical +
+               " does not hold the build files of a project. Missing: " + missing + ".";
+    return std::string();
+}

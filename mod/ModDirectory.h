@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Makes `typed` canonical: lower case, "/" read as "\", a path without a
 // drive put on drive c: (a leading "\" is the root of c:), "." and ".."
@@ -22,3 +23,16 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
 // True when both paths name one folder that exists, however each is
 // spelled (a short 8.3 name, another letter case, a link).
 bool SameExistingFolder(const std::string& a, const std::string& b);
+
+// A project as the store holds it.
+struct StoredProject {
+    std::string name;
+    std::string directory;
+};
+
+// The first reason why the existing folder `canonical` cannot be listed as
+// a mod: it is missing or a file, it is the folder of a project in
+// `listed` (however either is spelled), or it lacks one of `needed`, names
+// relative to it where a trailing "\" names a folder. "" when it can.
+std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,
+                               const std::vector<std::string>& needed);

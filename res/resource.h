@@ -10,6 +10,7 @@
 #define IDD_REPLACE_FILE 133
 #define IDD_ADD_FILE 134
 #define IDD_SETTINGS 135
+#define IDD_ADD_MOD 136
 
 // Icon, menu and strings.
 #define IDR_MAINFRAME 128
@@ -41,7 +42,8 @@
 #define IDC_VCVARS_PATH 1005
 #define IDC_BROWSE_VCVARS 1006
 
-// Controls of Create New Mod.
+// Controls of Create New Mod; Add Mod uses the name, directory and browse
+// ids too.
 #define IDC_MOD_NAME 1015
 #define IDC_MOD_DIRECTORY 1016
 #define IDC_CREATE_OK 1017

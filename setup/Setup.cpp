@@ -90,11 +90,16 @@ void CTarnwickDlg::RunSetup() {
     WriteDirectories();
 }
 
-bool CTarnwickDlg::DeployTemplates() {
+std::vector<std::string> CTarnwickDlg::TemplateNames() const {
     std::vector<std::string> names;
     for (const std::string& sub : m_strSubprojects) names.push_back(sub + ".dat");
     for (const std::string& sub : m_strSubprojects) names.push_back("build" + sub + ".dat");
     names.push_back("compile.bat");
+    return names;
+}
+
+bool CTarnwickDlg::DeployTemplates() {
+    std::vector<std::string> names = TemplateNames();
     // compile.bat hands each module's compiles to it; a project without it
     // still builds, one file after another.
     names.push_back("qvmbuild.exe");

@@ -1,8 +1,8 @@
 // The whole road a modder walks, through the real window, on drive C: of the
 // prefix: the first run and setup, a mod with the stamp, a file added to it,
 // the QVMs built by compile.bat with the stand-in toolchain, the mod played
-// by the stand-in game, a second mod made from the first, that one removed,
-// and a restart that lists what is left.
+// by the stand-in game, a second mod made from the first, that one removed
+// and added again, built and played, and a restart that lists them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -195,6 +195,48 @@ protected:
         EXPECT_EQ(nullptr, report.hwnd) << report.text;
     }
 
+    // Compile QVM of the line's project, `mod` in `project`: compile.bat in
+    // a console builds every module into the mod's folder in the game's,
+    // where the engine loads it from, the server module also under the
+    // engine's name. Each module holds the mod's files, g_journey.c added
+    // to game.
+    void CompileAll(int line, const std::string& project, const std::string& mod) {
+        const std::string vm = kGame + "\\" + mod + "\\vm\\";
+        Select(line);
+        driver::Click(app.main(), IDC_COMPILE_QVM);
+        // Guards against a build that never ends, well inside the test's own
+        // time limit so that a failed build shows as a failure; never a speed goal.
+        for (int i = 0;
+             i < 1200 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm"));
+             ++i)
+            driver::Sleep(100);
+        EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
+        const std::vector<std::pair<std::string, std::string>> added[] = {
+            {}, {}, {{"g_journey", "game\\g_journey.c"}}};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ExpectedListing(project, kModules[i], added[i]),
+                      ModuleListing(Read(vm + kModules[i].name + ".qvm")))
+                << kModules[i].name;
+        EXPECT_EQ(Read(vm + "game.qvm"), Read(vm + "qagame.qvm"));
+        EndBatches();
+    }
+
+    // Play Mod of the line's project: what the stand-in game recorded of its
+    // start, once the launcher's console and the game have ended.
+    std::string Play(int line) {
+        const std::string logFile = kGame + "\\quake3.log";
+        DeleteFileA(logFile.c_str());
+        Select(line);
+        driver::Click(app.main(), IDC_PLAY_MOD);
+        std::string log;
+        for (int i = 0; i < 600 && log.find('\n') == std::string::npos; ++i) {
+            driver::Sleep(100);
+            log = Exists(logFile) ? Read(logFile) : "";
+        }
+        EXPECT_TRUE(app.WaitForItsPrograms(30000));
+        return Exists(logFile) ? Read(logFile) : "";
+    }
+
     // The list's lines, each with the project number it stands for.
     static std::vector<std::string> Lines(const TarnwickProcess& process) {
         HWND box = GetDlgItem(process.main(), IDC_PROJECT_LIST);
@@ -291,24 +333,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // Compile QVM: compile.bat in a console builds every module into the
     // mod's folder in the game's, where the engine loads it from, the
     // server module also under the engine's name.
-    const std::string vm = kGame + "\\journeymod\\vm\\";
-    Select(1);
-    driver::Click(app.main(), IDC_COMPILE_QVM);
-    // Guards against a build that never ends, well inside the test's own
-    // time limit so that a failed build shows as a failure; never a speed goal.
-    for (int i = 0;
-         i < 1200 && (!Exists(vm + "qagame.qvm") || Read(vm + "qagame.qvm") != Read(vm + "game.qvm")); ++i)
-        driver::Sleep(100);
-    EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
-    const std::vector<std::pair<std::string, std::string>> added[] = {
-        {}, {}, {{"g_journey", "game\\g_journey.c"}}};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ExpectedListing(kFirst, kModules[i], added[i]),
-                  ModuleListing(Read(vm + kModules[i].name + ".qvm")))
-            << kModules[i].name;
-    EXPECT_EQ(Read(vm + "game.qvm"), Read(vm + "qagame.qvm"));
+    CompileAll(1, kFirst, "journeymod");
     EXPECT_FALSE(Exists(kFirst + "\\vm"));
-    EndBatches();
+    const std::string vm = kGame + "\\journeymod\\vm\\";
 
     // Compile QVM again, nothing changed: the console says that every
     // module is up to date, and no module is written again.
@@ -332,17 +359,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
-    Select(1);
-    driver::Click(app.main(), IDC_PLAY_MOD);
-    std::string log;
-    for (int i = 0; i < 600 && log.find('\n') == std::string::npos; ++i) {
-        driver::Sleep(100);
-        log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
-    }
-    // The launcher's console and the game have ended: the log is whole.
-    EXPECT_TRUE(app.WaitForItsPrograms(30000));
-    log = Exists(kGame + "\\quake3.log") ? Read(kGame + "\\quake3.log") : "";
-    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n", log);
+    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n", Play(1));
 
     // A second mod made from the first, after the modder has changed the
     // first one's header: the stamp works on that header as it is now, not
@@ -383,16 +400,37 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ("<missing>", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "SourceDir"));
     EXPECT_TRUE(Exists(kSecond + "\\game\\g_local.h"));
 
+    // Add Mod of the folder that Remove Mod kept, whose launcher the modder
+    // has deleted meanwhile: the list shows it again, with no parent, its
+    // launcher is written, and it builds and plays.
+    ASSERT_TRUE(DeleteFileA((kGame + "\\secondmod.bat").c_str()));
+    ASSERT_TRUE(app.AddModThroughDialog("Second Mod", "C:\\Games\\TwMods\\SecondMod"));
+    WaitForCommandEnd();
+    const driver::MessageBoxSeen refused = app.WaitForMessageBox(500);
+    EXPECT_EQ(nullptr, refused.hwnd) << refused.text;
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2", "Second Mod #3"}),
+              Lines());
+    EXPECT_EQ(kSecond, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "SourceDir"));
+    EXPECT_EQ("0", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ParentProj"));
+    EXPECT_EQ("quake3 +set fs_game secondmod +set sv_pure 0", Read(kGame + "\\secondmod.bat"));
+    CompileAll(2, kSecond, "secondmod");
+    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0\n" + kGame + "\n", Play(2));
+
     // Esc ends the program; started again it goes straight to the list.
+    // The game's console had the keyboard last: the modder comes back to
+    // the main window first.
     EndBatches();
-    driver::PostKey(app.Focus(), VK_ESCAPE);
+    app.Activate(app.main());
+    HWND focus = app.Focus();
+    driver::PostKey(focus ? focus : app.main(), VK_ESCAPE);
     ASSERT_TRUE(app.WaitForExit(10000));
     const std::string stored = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
     TarnwickProcess again;
     ASSERT_TRUE(again.Start(kGame)) << again.why();
     const driver::MessageBoxSeen page = again.WaitForMessageBox(1500);
     EXPECT_EQ(nullptr, page.hwnd) << page.caption << ": " << page.text;
-    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2"}), Lines(again));
+    EXPECT_EQ((std::vector<std::string>{"Quake III Original Source #1", "Journey Mod #2", "Second Mod #3"}),
+              Lines(again));
     EXPECT_EQ(stored, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
     PostMessageA(again.main(), WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(again.WaitForExit(10000));

@@ -153,18 +153,22 @@ TEST_F(MainWindow, SystemMenuAboutOpensTheAboutBox) {
     EXPECT_TRUE(app.Running());
 }
 
-TEST_F(MainWindow, AddModMenuTellsItIsNotSupported) {
+// File > Add Mod from the keyboard opens its dialog with the focus in the
+// name box; Escape closes it and nothing is written.
+TEST_F(MainWindow, AddModMenuOpensItsDialog) {
+    const std::string registry = driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory");
     app.Activate(app.main());
     driver::TypeChord({VK_MENU, 'F'});
     driver::TypeChord({'A'});
-    const driver::MessageBoxSeen box = app.WaitForMessageBox();
-    ASSERT_NE(nullptr, box.hwnd);
-    EXPECT_EQ("Tarnwick", box.caption);
-    EXPECT_EQ("This feature not yet supported", box.text);
-    EXPECT_EQ("exclamation", box.icon);
-    driver::Click(box.hwnd, IDOK);
-    EXPECT_TRUE(driver::WaitUntilGone(box.hwnd));
+    HWND dialog = app.WaitForWindow("Add Mod");
+    ASSERT_NE(nullptr, dialog);
+    for (int i = 0; i < 50 && app.Focus() != GetDlgItem(dialog, IDC_MOD_NAME); ++i) driver::Sleep(50);
+    EXPECT_EQ(GetDlgItem(dialog, IDC_MOD_NAME), app.Focus());
+    driver::PostKey(app.Focus(), VK_ESCAPE);
+    EXPECT_TRUE(driver::WaitUntilGone(dialog));
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
     EXPECT_TRUE(app.Running());
+    EXPECT_EQ(registry, driver::DumpKey(HKEY_LOCAL_MACHINE, "Software\\Pellory"));
 }
 
 // Exit and Esc end the program at once, without a question, and write
@@ -261,6 +265,7 @@ TEST_F(MainWindowWithMods, EveryDialogOpensCentredOverTheMainWindow) {
              SendMessageW(list, LB_SETCURSEL, 1, 0);
              driver::Click(p.main(), IDC_ADD_FILE);
          }},
+        {"Add Mod", [](TarnwickProcess& p, HWND) { driver::MenuCommand(p.main(), ID_FILE_ADD_MOD); }},
     };
     const POINT main = Centre(app.main());
     for (const Opening& o : openings) {

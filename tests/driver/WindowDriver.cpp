@@ -125,28 +125,6 @@ INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
 
-void DumpKeyInto(HKEY key, const std::string& indent, std::ostringstream& out) {
-    char name[512];
-    BYTE data[4096];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
-        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS)
-            break;
-        std::string text(reinterpret_cast<char*>(data), dataLength);
-        if (type == REG_SZ) text = text.c_str();  // without the NUL the registry may keep after it
-        out << indent << name << " [" << type << "] " << text << "\n";
-    }
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        out << indent << name << "\\\n";
-        fw::RegKey sub;
-        if (sub.Open(key, name, KEY_READ | KEY_WOW64_32KEY) == ERROR_SUCCESS)
-            DumpKeyInto(sub.Get(), indent + "  ", out);
-    }
-}
-
 }  // namespace
 
 TarnwickProcess::~TarnwickProcess() {
@@ -278,6 +256,16 @@ bool TarnwickProcess::NewModThroughDialog(const std::string& name, const std::st
     return WaitUntilGone(dialog);
 }
 
+bool TarnwickProcess::AddModThroughDialog(const std::string& name, const std::string& directory) {
+    MenuCommand(m_main, ID_FILE_ADD_MOD);
+    HWND dialog = WaitForWindow("Add Mod");
+    if (!dialog) return false;
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
+    SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
+    Click(dialog, IDOK);
+    return WaitUntilGone(dialog);
+}
+
 bool TarnwickProcess::AddFileThroughDialog(const std::string& path, bool game, bool cgame, bool ui) {
     Click(m_main, IDC_ADD_FILE);
     HWND dialog = WaitForWindow("Add File to Project");
@@ -393,32 +381,6 @@ void TypeChord(std::initializer_list<WORD> keys) {
 void PostKey(HWND window, WORD vk) {
     PostMessageA(window, WM_KEYDOWN, vk, 1);
     PostMessageA(window, WM_KEYUP, vk, 0xC0000001);
-}
-
-std::string DumpKey(HKEY root, const std::string& path) {
-    fw::RegKey key;
-    if (key.Open(root, path, KEY_READ | KEY_WOW64_32KEY) != ERROR_SUCCESS) return "";
-    std::ostringstream out;
-    out << path << "\\\n";
-    DumpKeyInto(key.Get(), "  ", out);
-    return out.str();
-}
-
-std::string DumpDirectory(const std::string& path) {
-    std::vector<std::string> lines;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return "";
-    do {
-        std::ostringstream line;
-        line << data.cFileName << " " << data.nFileSizeLow << " " << data.ftLastWriteTime.dwLowDateTime;
-        lines.push_back(line.str());
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    std::sort(lines.begin(), lines.end());
-    std::string all;
-    for (const std::string& line : lines) all += line + "\n";
-    return all;
 }
 
 void ChooseInOpenDialog(HWND dialog, const std::string& path) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/Processes.h"
+#include "support/Registry.h"
+#include "support/TempDir.h"
 
 namespace driver {
 
@@ -63,6 +65,9 @@ public:
     // come or did not go.
     bool NewModThroughDialog(const std::string& name, const std::string& directory, bool stamp = true,
                              bool* cameTicked = nullptr);
+    // File > Add Mod: types the name and folder and presses OK; true once
+    // the dialog has closed.
+    bool AddModThroughDialog(const std::string& name, const std::string& directory);
     // Add File through its dialog: clicks Add File, types the path, ticks
     // the boxes given, presses Add File. False when the dialog did not come
     // or did not go.
@@ -104,12 +109,8 @@ void TypeChord(std::initializer_list<WORD> keys);
 // A key reported to `window` the way the keyboard would.
 void PostKey(HWND window, WORD vk);
 
-// The whole of a registry key, values and subkeys, as text ("" when the
-// key does not exist), for before-and-after comparisons. Read in the 32-bit
-// view of the registry, where the program keeps its state.
-std::string DumpKey(HKEY root, const std::string& path);
-// Names, sizes and times of the entries of a directory.
-std::string DumpDirectory(const std::string& path);
+using tarnwick_test::DumpDirectory;
+using tarnwick_test::DumpKey;
 
 // Chooses `path` in an open-file dialog as a person would: types it into the
 // file name box and presses Open.

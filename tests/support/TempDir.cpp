@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +72,38 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
         if (end == std::string::npos) return parts;
         start = end + separator.size();
     }
+}
+
+namespace {
+
+void DumpInto(const std::string& path, const std::string& prefix, bool deep,
+              std::vector<std::string>& lines) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> folders;
+    do {
+        const std::string name = data.cFileName;
+        std::ostringstream line;
+        line << prefix << name << " " << data.nFileSizeLow << " " << data.ftLastWriteTime.dwLowDateTime;
+        lines.push_back(line.str());
+        if (deep && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            folders.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    for (const std::string& folder : folders)
+        DumpInto(path + "\\" + folder, prefix + folder + "\\", deep, lines);
+}
+
+}  // namespace
+
+std::string DumpDirectory(const std::string& path, bool deep) {
+    std::vector<std::string> lines;
+    DumpInto(path, "", deep, lines);
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
 }
 
 }  // namespace tarnwick_test

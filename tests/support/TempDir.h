@@ -27,6 +27,9 @@ private:
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
+// Names, sizes and times of the entries of a directory, and with `deep` of
+// every folder below it, for before-and-after comparisons.
+std::string DumpDirectory(const std::string& path, bool deep = false);
 // The parts of `text` between the separators (one part when there is none).
 std::vector<std::string> Split(const std::string& text, const std::string& separator);
 

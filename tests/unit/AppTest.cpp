@@ -122,15 +122,15 @@ TEST_F(MainDialog, AboutOpensForItsSystemCommandWhateverTheLowFourBits) {
     EXPECT_EQ(IDCANCEL, result);
 }
 
-TEST_F(MainDialog, AddModMenuOnlyTellsItIsNotSupported) {
+TEST_F(MainDialog, AddModMenuOpensTheAddModDialog) {
     Run([this](ModalRun& run) {
-        person.ExpectMessage("This feature not yet supported");
+        person.ExpectModal(IDD_ADD_MOD, [](ModalRun& add) { add.Escape(); });
         Menu(run, ID_FILE_ADD_MOD);
+        EXPECT_EQ(0u, person.Pending());
         EXPECT_FALSE(run.Ended());
         run.Escape();
     });
-    ASSERT_EQ(1u, person.messages.size());
-    EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), person.messages[0].type);
+    EXPECT_TRUE(person.messages.empty());
 }
 
 TEST_F(MainDialog, ExitEndsWithOkAndEscapeWithCancel) {

@@ -471,6 +471,38 @@ TEST_P(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
     EXPECT_EQ(AllFour("second"), Built("second"));
 }
 
+// A mod from a machine whose game was installed elsewhere, as a backup or
+// a copy brings it, builds into this game's folder once Add Mod has listed
+// it: its lists name the game folder of the machine it was made on.
+TEST_P(BuildTemplatesApart, AModFromAnotherMachineBuildsIntoThisGameOnceAdded) {
+    const std::string mod = NewMod("mymod");
+    const std::string elsewhere = "c:\\elsewhere\\quake3";
+    for (const char* sub : {"ui", "cgame", "game"}) {
+        const std::string list = mod + "\\" + sub + "\\" + sub + ".q3asm";
+        const std::string text = ReadBytes(list);
+        WriteBytes(list,
+                   "-o \"" + elsewhere + "\\mymod\\vm\\" + sub + ".qvm\"" + text.substr(text.find("\r\n")));
+    }
+    // Not listed here, and no launcher of its own.
+    SelectProject(2);
+    person.ExpectMessage("Project code must be removed manually. Delete directory " + mod);
+    dlg.OnRemoveMod();
+    ASSERT_TRUE(DeleteFileA((game + "\\mymod.bat").c_str()));
+
+    person.ExpectModal(IDD_ADD_MOD, [=](ModalRun& run) {
+        run.SetText(IDC_MOD_NAME, "My Mod");
+        run.SetText(IDC_MOD_DIRECTORY, mod);
+        run.Click(IDOK);
+    });
+    dlg.OnAddModMenu();
+    EXPECT_EQ(2u, person.messages.size());  // New Mod's question and Remove Mod's notice
+    EXPECT_EQ("0", ReadValue("Project 2", "ParentProj"));
+    ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
+    EXPECT_EQ(AllFour("mymod"), Built("mymod"));
+    EXPECT_FALSE(Exists("c:\\elsewhere"));
+    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
+}
+
 // A source without menudef.h still makes a mod, with no message. Its bots
 // need the header all the same, and lcc stops at the include it cannot
 // find: the build fails there, naming it.
