@@ -1,20 +1,15 @@
 #include "mod/CreateModDlg.h"
 
-#include "app/TarnwickDlg.h"
-#include "framework/App.h"
-#include "framework/Interaction.h"
-#include "framework/Strings.h"
-#include "mod/ModDirectory.h"
+#include <windows.h>
+
 #include "res/resource.h"
 
-CCreateModDlg::CCreateModDlg(fw::Dialog* parent) : fw::Dialog(IDD_CREATE_MOD, parent) {}
+CCreateModDlg::CCreateModDlg(fw::Dialog* parent) : CModEntryDlg(IDD_CREATE_MOD, parent) {}
 
 CCreateModDlg::~CCreateModDlg() = default;
 
 void CCreateModDlg::DoDataExchange(fw::DataExchange& dx) {
-    fw::Dialog::DoDataExchange(dx);
-    fw::ExchangeText(dx, IDC_MOD_DIRECTORY, m_strDirectory);
-    fw::ExchangeText(dx, IDC_MOD_NAME, m_strName);
+    CModEntryDlg::DoDataExchange(dx);
     fw::ExchangeCheck(dx, IDC_ALTER_VERSION, m_bAlterVersion);
 }
 
@@ -23,24 +18,19 @@ bool CCreateModDlg::OnCommand(int id, int notifyCode) {
         {IDC_BROWSE_DIRECTORY, &CCreateModDlg::OnBrowseDirectory},
         {IDC_CREATE_OK, &CCreateModDlg::OnCreateOk},
     };
-    return Route(*this, routes, id, notifyCode) || fw::Dialog::OnCommand(id, notifyCode);
+    return Route(*this, routes, id, notifyCode) || CModEntryDlg::OnCommand(id, notifyCode);
 }
 
 BOOL CCreateModDlg::OnInitDialog() {
-    fw::Dialog::OnInitDialog();
+    CModEntryDlg::OnInitDialog();
     // The box shows ticked while the member is still false; the member
     // follows the box at the next exchange from the controls.
     CheckDlgButton(m_hWnd, IDC_ALTER_VERSION, BST_CHECKED);
-    SetFocus(GetDlgItem(IDC_MOD_NAME));
     return FALSE;
 }
 
 void CCreateModDlg::OnBrowseDirectory() {
-    UpdateData(true);  // typed text and the tick survive the browse
-    const std::string chosen = fw::CurrentInteraction().BrowseForFolder(
-        m_hWnd, "Select directory to copy source to", m_strStartFolder);
-    if (!chosen.empty()) m_strDirectory = chosen;
-    UpdateData(false);
+    BrowseDirectory("Select directory to copy source to");
 }
 
 void CCreateModDlg::OnOK() {
@@ -49,14 +39,5 @@ void CCreateModDlg::OnOK() {
 }
 
 void CCreateModDlg::OnCreateOk() {
-    UpdateData(true);
-    std::string name, canonical;
-    const std::string problem = ModEntryProblem(m_strName, m_strDirectory, name, canonical);
-    if (!problem.empty()) {
-        fw::ShowMessage(problem);
-        return;
-    }
-    m_strName = name;
-    m_strDirectory = canonical;
-    EndDialog(IDOK);
+    ConfirmEntry();
 }

@@ -2,24 +2,15 @@
 // version strings are to be stamped.
 #pragma once
 
-#include <windows.h>
+#include "mod/ModEntryDlg.h"
 
-#include <string>
-
-#include "framework/Dialog.h"
-
-class CCreateModDlg : public fw::Dialog {
+class CCreateModDlg : public CModEntryDlg {
 public:
     explicit CCreateModDlg(fw::Dialog* parent = nullptr);
     ~CCreateModDlg() override;
 
-    // After IDOK: the trimmed name, the directory in its canonical form, and
-    // whether the box was ticked.
-    std::string m_strDirectory;
-    std::string m_strName;
+    // After IDOK: whether the box was ticked.
     bool m_bAlterVersion = false;
-    // Where the folder browser starts: the game directory.
-    std::string m_strStartFolder;
 
 protected:
     BOOL OnInitDialog() override;
