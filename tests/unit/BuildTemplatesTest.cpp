@@ -128,6 +128,14 @@ protected:
         dlg.LoadProjects();
     }
 
+    // `prefix` and the running test's name: a folder no other test uses,
+    // whatever the order the tests run in.
+    static std::string FolderOfThisTest(const std::string& prefix) {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return prefix + name;
+    }
+
     void TearDown() override {
         environment.clear();
         RemoveTree(mods);
@@ -272,9 +280,7 @@ class BuildTemplates : public BuildTemplatesBase, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        Install("C:\\TwGame-" + name, "", GetParam());
+        Install(FolderOfThisTest("C:\\TwGame-"), "", GetParam());
     }
 };
 INSTANTIATE_TEST_SUITE_P(Toolchains, BuildTemplates, ::testing::Values(kOriginal, kEngine), CaseName);
@@ -749,9 +755,7 @@ class BuildLoop : public BuildTemplatesBase, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        Install("C:\\TwLoop-" + name, "", GetParam());
+        Install(FolderOfThisTest("C:\\TwLoop-"), "", GetParam());
         project = game + "\\loop";
         spans = game + "\\spans.log";
         // Two jobs whatever the machine.
