@@ -404,7 +404,10 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     // has deleted meanwhile: the list shows it again, with no parent, its
     // launcher is written, and it builds and plays.
     ASSERT_TRUE(DeleteFileA((kGame + "\\secondmod.bat").c_str()));
-    ASSERT_TRUE(app.AddModThroughDialog("Second Mod", "C:\\Games\\TwMods\\SecondMod"));
+    // Browse opens the system's folder browser at the game folder.
+    std::string browsed;
+    ASSERT_TRUE(app.AddModThroughDialog("Second Mod", "C:\\Games\\TwMods\\SecondMod", &browsed));
+    EXPECT_EQ(Lower(kGame), Lower(browsed));
     WaitForCommandEnd();
     const driver::MessageBoxSeen refused = app.WaitForMessageBox(500);
     EXPECT_EQ(nullptr, refused.hwnd) << refused.text;

@@ -256,10 +256,19 @@ bool TarnwickProcess::NewModThroughDialog(const std::string& name, const std::st
     return WaitUntilGone(dialog);
 }
 
-bool TarnwickProcess::AddModThroughDialog(const std::string& name, const std::string& directory) {
+bool TarnwickProcess::AddModThroughDialog(const std::string& name, const std::string& directory,
+                                          std::string* browsed) {
     MenuCommand(m_main, ID_FILE_ADD_MOD);
     HWND dialog = WaitForWindow("Add Mod");
     if (!dialog) return false;
+    if (browsed) {
+        Click(dialog, IDC_BROWSE_DIRECTORY);
+        HWND browser = WaitForWindow("Browse for Folder");
+        if (!browser) return false;
+        Click(browser, IDOK);
+        if (!WaitUntilGone(browser)) return false;
+        *browsed = Text(GetDlgItem(dialog, IDC_MOD_DIRECTORY));
+    }
     SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), name.c_str());
     SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), directory.c_str());
     Click(dialog, IDOK);

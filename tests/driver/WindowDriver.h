@@ -66,8 +66,11 @@ public:
     bool NewModThroughDialog(const std::string& name, const std::string& directory, bool stamp = true,
                              bool* cameTicked = nullptr);
     // File > Add Mod: types the name and folder and presses OK; true once
-    // the dialog has closed.
-    bool AddModThroughDialog(const std::string& name, const std::string& directory);
+    // the dialog has closed. With `browsed`, first presses Browse and OK in
+    // the system's folder browser as it opens, and gives what the folder box
+    // then shows.
+    bool AddModThroughDialog(const std::string& name, const std::string& directory,
+                             std::string* browsed = nullptr);
     // Add File through its dialog: clicks Add File, types the path, ticks
     // the boxes given, presses Add File. False when the dialog did not come
     // or did not go.
