@@ -24,9 +24,7 @@ void CTarnwickDlg::OnCreateMod() {
     const std::string directory = dlgCreate.m_strDirectory;
     // Two spellings of one existing folder, such as its short 8.3 name, are
     // one folder too.
-    std::string sourceCanonical, problem;
-    if (!CanonicalModDirectory(source, sourceCanonical, problem)) sourceCanonical = fw::MakeLower(source);
-    if (directory == sourceCanonical || SameExistingFolder(directory, source)) {
+    if (SameProjectFolder(directory, source)) {
         fw::ShowMessage("You can't create a mod copy into the same folder as it's source!");
         return;
     }

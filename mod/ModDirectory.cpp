@@ -108,6 +108,12 @@ bool SameExistingFolder(const std::string& a, const std::string& b) {
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+bool SameProjectFolder(const std::string& canonical, const std::string& stored) {
+    std::string storedCanonical, problem;
+    if (!CanonicalModDirectory(stored, storedCanonical, problem)) storedCanonical = fw::MakeLower(stored);
+    return storedCanonical == canonical || SameExistingFolder(canonical, stored);
+}
+
 std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,
                                const std::vector<std::string>& needed) {
     const DWORD attributes = GetFileAttributesA(canonical.c_str());
@@ -117,10 +123,7 @@ std::string ExistingModProblem(const std::string& canonical, const std::vector<S
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "Your mod directory " + canonical + " is a file, not a folder.";
     for (const StoredProject& project : listed) {
-        std::string stored, problem;
-        if (!CanonicalModDirectory(project.directory, stored, problem))
-            stored = fw::MakeLower(project.directory);
-        if (stored == canonical || SameExistingFolder(canonical, project.directory))
+        if (SameProjectFolder(canonical, project.directory))
             return "Your mod directory " + canonical + " is already listed, as " + project.name + " in " +
                    project.directory + ".";
     }

@@ -24,6 +24,11 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
 // spelled (a short 8.3 name, another letter case, a link).
 bool SameExistingFolder(const std::string& a, const std::string& b);
 
+// True when the canonical directory `canonical` is the folder `stored`, as
+// a project record holds it: the same canonical form, or the same existing
+// folder however either is spelled.
+bool SameProjectFolder(const std::string& canonical, const std::string& stored);
+
 // A project as the store holds it.
 struct StoredProject {
     std::string name;

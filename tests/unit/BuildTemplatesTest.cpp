@@ -479,34 +479,37 @@ TEST_P(BuildTemplatesApart, AModAnywhereBuildsAndSoDoesAModMadeFromIt) {
 
 // A mod from a machine whose game was installed elsewhere, as a backup or
 // a copy brings it, builds into this game's folder once Add Mod has listed
-// it: its lists name the game folder of the machine it was made on.
+// it: its lists name the game folder of the machine it was made on. Its
+// folder's name holds a dot, where q3asm would cut an output name.
 TEST_P(BuildTemplatesApart, AModFromAnotherMachineBuildsIntoThisGameOnceAdded) {
-    const std::string mod = NewMod("mymod");
+    const std::string mod = NewMod("mymod.v2");
     const std::string elsewhere = "c:\\elsewhere\\quake3";
     for (const char* sub : {"ui", "cgame", "game"}) {
         const std::string list = mod + "\\" + sub + "\\" + sub + ".q3asm";
         const std::string text = ReadBytes(list);
-        WriteBytes(list,
-                   "-o \"" + elsewhere + "\\mymod\\vm\\" + sub + ".qvm\"" + text.substr(text.find("\r\n")));
+        WriteBytes(
+            list, "-o \"" + elsewhere + "\\mymod.v2\\vm\\" + sub + ".qvm\"" + text.substr(text.find("\r\n")));
     }
     // Not listed here, and no launcher of its own.
     SelectProject(2);
     person.ExpectMessage("Project code must be removed manually. Delete directory " + mod);
     dlg.OnRemoveMod();
-    ASSERT_TRUE(DeleteFileA((game + "\\mymod.bat").c_str()));
+    ASSERT_TRUE(DeleteFileA((game + "\\mymod.v2.bat").c_str()));
 
     person.ExpectModal(IDD_ADD_MOD, [=](ModalRun& run) {
         run.SetText(IDC_MOD_NAME, "My Mod");
-        run.SetText(IDC_MOD_DIRECTORY, mod);
+        // Typed from the root of the drive, with a trailing backslash.
+        run.SetText(IDC_MOD_DIRECTORY, "\\Mods\\MyMod.v2\\");
         run.Click(IDOK);
     });
     dlg.OnAddModMenu();
     EXPECT_EQ(2u, person.messages.size());  // New Mod's question and Remove Mod's notice
+    EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
     EXPECT_EQ("0", ReadValue("Project 2", "ParentProj"));
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
-    EXPECT_EQ(AllFour("mymod"), Built("mymod"));
+    EXPECT_EQ(AllFour("mymod.v2"), Built("mymod.v2"));
     EXPECT_FALSE(Exists("c:\\elsewhere"));
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ("quake3 +set fs_game mymod.v2 +set sv_pure 0", ReadBytes(game + "\\mymod.v2.bat"));
 }
 
 // A source without menudef.h still makes a mod, with no message. Its bots
