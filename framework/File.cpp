@@ -246,4 +246,27 @@ void CopyBlocks(File& in, File& out) {
     } while (got == sizeof buffer);
 }
 
+std::string PartFileName(const std::string& name) {
+    return name + "." + std::to_string(GetCurrentProcessId()) + ".part";
+}
+
+void WriteWholeFile(const std::string& name, const std::string& bytes) {
+    const std::string part = PartFileName(name);
+    try {
+        File out(part, File::modeCreateWrite);
+        out.Write(bytes);
+        out.Flush();
+        out.Close();
+    } catch (const FileException& e) {
+        DeleteFileA(part.c_str());
+        // Reported against the file the person knows of.
+        throw FileException(e.m_cause, e.m_osError, name);
+    }
+    if (!MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD osError = GetLastError();
+        DeleteFileA(part.c_str());
+        throw FileException(FileException::CauseFromOsError(osError), osError, name);
+    }
+}
+
 }  // namespace fw

@@ -110,4 +110,16 @@ bool OpenOrReport(File& file, const std::string& name, unsigned flags);
 const unsigned kBlockSize = 1024;
 void CopyBlocks(File& in, File& out);
 
+// Writes `bytes` as the whole of `name` so that no reader ever sees an empty
+// or half-written file: they go into a file of another name in the same
+// folder, which is moved over `name` only once it is whole. Throws the
+// FileException (naming `name`) when it cannot be done; `name` is then as
+// it was, and nothing of the attempt is left.
+void WriteWholeFile(const std::string& name, const std::string& bytes);
+
+// The name WriteWholeFile writes under before the move: in the same folder,
+// so that the move never copies, and of this process, so that two programs
+// writing one file never share it.
+std::string PartFileName(const std::string& name);
+
 }  // namespace fw

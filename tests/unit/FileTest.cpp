@@ -172,3 +172,32 @@ TEST(FileFind, PatternListsEntriesWithNamesAndFullPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaced whole or not at all: a target that cannot be replaced (another
+// program holds it) keeps its bytes, and no part file is left beside it.
+TEST(WriteWholeFile, ReplacesWholeOrLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string name = dir / "game.bat";
+    fw::WriteWholeFile(name, "new\r\n");
+    EXPECT_EQ("new\r\n", ReadBytes(name));
+    fw::WriteWholeFile(name, "newer");
+    EXPECT_EQ("newer", ReadBytes(name));
+
+    {
+        File held(name, File::modeRead);
+        try {
+            fw::WriteWholeFile(name, "lost");
+            ADD_FAILURE() << "a held file was replaced";
+        } catch (const FileException& e) {
+            EXPECT_EQ(name, e.m_strFileName);
+        }
+    }
+    EXPECT_EQ("newer", ReadBytes(name));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(fw::PartFileName(name).c_str()));
+    // A folder that does not exist: nothing is written anywhere.
+    EXPECT_THROW(fw::WriteWholeFile(dir / "missing\\x.bat", "x"), FileException);
+}
+
+}  // namespace
