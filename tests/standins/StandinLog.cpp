@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace standin {
@@ -99,9 +100,35 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+    if (end.empty() || text.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(end[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// What a real tool does when it is cut short, or slow, on demand:
+//   STANDIN_WAIT_FOR=<file>   before writing, wait until that file exists
+//                             (a test changes a source meanwhile)
+//   STANDIN_CUT_SHORT=<end>   a file whose name ends so is written half,
+//                             and the tool then waits to be ended, as one
+//                             whose console is closed while it writes
 bool WriteFile(const std::string& path, const std::string& bytes) {
+    const std::string waitFor = Variable("STANDIN_WAIT_FOR");
+    for (int i = 0; !waitFor.empty() && i < 600 && !IsFile(waitFor); ++i) Sleep(100);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
+    if (EndsWithNoCase(path, Variable("STANDIN_CUT_SHORT"))) {
+        std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
+        std::fflush(file);
+        for (;;) Sleep(1000);
+    }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }

@@ -62,10 +62,11 @@ struct Invocation {
     std::string directory;
     std::vector<std::string> arguments;
 
-    // The argument that is not an option: lcc's source file.
+    // The argument that is not an option or the output lcc is told to
+    // write: lcc's source file.
     std::string Input() const {
-        for (const std::string& argument : arguments)
-            if (argument[0] != '-') return argument;
+        for (size_t i = 0; i < arguments.size(); ++i)
+            if (arguments[i][0] != '-' && (i == 0 || arguments[i - 1] != "-o")) return arguments[i];
         return std::string();
     }
 };
@@ -380,8 +381,10 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
         const std::string where = call.directory + "\\";
         if (call.tool == "q3asm") {
             ++assemblies;
-            ASSERT_EQ(2u, call.arguments.size());
-            EXPECT_TRUE(Exists(where + call.arguments[1] + ".q3asm")) << where << call.arguments[1];
+            // The list it was given, which names the objects of the module's
+            // own list, in the module's vm folder (the stand-in stops when
+            // it cannot read it).
+            EXPECT_EQ("-f", call.arguments[call.arguments.size() - 2]);
             continue;
         }
         ++compiles;
@@ -530,9 +533,8 @@ TEST_P(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt)
     EXPECT_NE(std::string::npos, console.find("Could not find include file \"../../ui/menudef.h\""))
         << console;
     EXPECT_NE(std::string::npos, console.find("BUILD FAILED")) << console;
-    EXPECT_EQ((std::vector<std::string>{fw::MakeLower(game + "\\mymod\\vm\\cgame.qvm"),
-                                        fw::MakeLower(game + "\\mymod\\vm\\ui.qvm")}),
-              Built("mymod"));
+    // A failed build leaves no module that could pass for one of it.
+    EXPECT_EQ(std::vector<std::string>(), Built("mymod"));
 }
 
 // The installed source has no batches of its own: the build makes them from
@@ -546,42 +548,22 @@ TEST_P(BuildTemplates, ProjectOneBuildsToo) {
     EXPECT_TRUE(Exists(source + "\\vm\\qagame.qvm"));
 }
 
-// The first failure ends the build: nothing runs after it, the module it
-// stopped in is absent (an older one must not pass for the new one), the
-// later ones are untouched, and the exit code and the last line say so.
+// The first failure ends the build: no compile starts after it and nothing
+// links, no module or copy of qagame from before is left to pass for a new
+// one, and the exit code and the last line say so.
 TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
     struct Case {
         const char* what;
         const char* file;  // relative to the mod, gets the failure marker; none: a bad list
         const char* lastTool;
         const char* lastInput;  // lcc's source, or q3asm's project
-        std::vector<const char*> built, absent, untouched;
         const char* lastLine;
     } cases[] = {
-        {"a module's file",
-         "cgame\\cg_draw.c",
-         "lcc",
-         "../cg_draw.c",
-         {"ui"},
-         {"cgame"},
-         {"game", "qagame"},
+        {"a module's file", "cgame\\cg_draw.c", "lcc", "../cg_draw.c",
          "BUILD FAILED: cgame: ../cg_draw.c did not compile."},
-        {"an added file",
-         "game\\extra\\util.c",
-         "lcc",
-         "../../game\\extra/util.c",
-         {"ui", "cgame"},
-         {"game", "qagame"},
-         {},
+        {"an added file", "game\\extra\\util.c", "lcc", "../../game\\extra/util.c",
          "BUILD FAILED: game: ../../game\\extra/util.c did not compile."},
-        {"an object with no source",
-         nullptr,
-         "q3asm",
-         "../ui",
-         {},
-         {"ui"},
-         {"cgame", "game", "qagame"},
-         "BUILD FAILED: ui: "},
+        {"an object with no source", nullptr, "q3asm", "qvmbuild-link-ui", "BUILD FAILED: ui: "},
     };
     // One compile at a time, so that the failing file is the last one run.
     ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
@@ -597,8 +579,7 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         else
             WriteBytes(mod + "\\buildui.dat", list + "nosuchobject\r\n");
         dlg.WriteAssemblerFiles(mod);
-        for (const auto* names : {&c.absent, &c.untouched})
-            for (const char* name : *names) WriteBytes(vm + name + ".qvm", "older");
+        for (const char* name : {"ui", "cgame", "game", "qagame"}) WriteBytes(vm + name + ".qvm", "older");
         ClearLog();
 
         EXPECT_NE(0, CompileQvm(mod, 2));
@@ -608,12 +589,8 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         const std::string input =
             calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
         EXPECT_EQ(c.lastInput, input);
-        for (const char* name : c.built)
-            EXPECT_EQ(0u, ReadBytes(vm + name + ".qvm").find("; stand-in qvm")) << name;
-        for (const char* name : c.absent) EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
-        for (const char* name : c.untouched) {
-            EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
-        }
+        for (const char* name : {"ui", "cgame", "game", "qagame"})
+            EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
         EXPECT_NE(std::string::npos, console.find(c.lastLine)) << console;
         EXPECT_EQ(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
 
@@ -1041,8 +1018,11 @@ TEST_P(BuildLoop, TheBuildSaysWhatItDidAndRunsTwoCompilesAtOnce) {
          {"ui: 2 compiled, 0 up to date; linked.", "cgame: 3 compiled, 0 up to date; linked.",
           "game: 3 compiled, 0 up to date; linked."})
         EXPECT_NE(std::string::npos, console.find(line)) << line << "\n" << console;
-    for (const char* count : {"[1/2] ../../q3_ui/ui_", "[2/2] ../../q3_ui/ui_", "[3/3] "})
+    // One count for the whole build: the modules' compiles run together.
+    for (int i = 1; i <= 8; ++i) {
+        const std::string count = "[" + std::to_string(i) + "/8] ";
         EXPECT_NE(std::string::npos, console.find(count)) << count << "\n" << console;
+    }
 
     // Two files that fail print their messages each under its own count.
     for (const char* file : {"cg_main.c", "cg_view.c"})
