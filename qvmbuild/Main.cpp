@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "qvmbuild/Batch.h"
+#include "qvmbuild/Digest.h"
 #include "qvmbuild/Includes.h"
 #include "qvmbuild/Options.h"
 #include "qvmbuild/Paths.h"
@@ -464,11 +465,12 @@ private:
         module.record.objects.erase(Lower(job.object));
     }
 
-    // The link as run, for the record: the module's path and its objects.
+    // The link as run, for the record: a digest of the module's path and
+    // its objects.
     static std::string LinkText(const Module& module) {
         std::string text = module.path;
         for (const std::string& object : module.objects) text += "\n" + object;
-        return text;
+        return Digest(text);
     }
 
     bool ModuleUpToDate(Module& module, const std::vector<std::string>& objectPaths) {
