@@ -1244,6 +1244,7 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
          [&] {
              append("game\\g_main.c", "int edited;\n");
              DeleteFileA(saved.c_str());
+             ClearLog();
              waiting = std::make_unique<ScopedEnvironment>("STANDIN_WAIT_FOR", saved);
              saver = std::thread([&] {
                  for (int i = 0; i < 600; ++i) {
@@ -1274,6 +1275,9 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
          [&] {
              const std::string other = game + "\\elsewhere\\loop";
              CopyProject(project, other);
+             char path[32767] = {};
+             GetEnvironmentVariableA("PATH", path, sizeof path);
+             ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
              EXPECT_EQ(0, RunBatch(other + "\\compile.bat", other)) << console;
              RemoveTree(game + "\\elsewhere");
          },
@@ -1282,6 +1286,55 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
          true,
          modules},
     });
+}
+
+// Two builds into one module folder at once, of the same project or of two
+// mods with one folder name: the second waits for the first and says so,
+// both end well, and what is left is what a clean build makes.
+TEST_P(BuildLoop, TwoBuildsIntoOneFolderTakeTurns) {
+    // Compiles long enough (about half a second each) that the two builds
+    // overlap under Wine.
+    ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "5000");
+    const std::string other = game + "\\elsewhere\\loop";
+    CopyProject(project, other);
+    WriteBytes(other + "\\game\\g_main.c", ReadBytes(other + "\\game\\g_main.c") + "int other;\n");
+    char path[32767] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
+    auto together = [](const std::string& first, const std::string& second) {
+        tarnwick_test::Captured runs[2];
+        std::thread a([&] {
+            runs[0] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + first + "\\compile.bat\"", first,
+                                                 kBatchLimitMs);
+        });
+        Sleep(200);
+        runs[1] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + second + "\\compile.bat\"", second,
+                                             kBatchLimitMs);
+        a.join();
+        bool waited = false;
+        for (const tarnwick_test::Captured& run : runs) {
+            EXPECT_TRUE(run.ended) << run.output;
+            EXPECT_EQ(0u, run.code) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("BUILD SUCCEEDED")) << run.output;
+            waited = waited || run.output.find("Another build is writing to ") != std::string::npos;
+        }
+        EXPECT_TRUE(waited) << runs[0].output << runs[1].output;
+    };
+    for (const char* what : {"one project twice", "two projects"}) {
+        SCOPED_TRACE(what);
+        // The first of the two builds everything; the second waits even for
+        // a project that is up to date.
+        if (what == std::string("two projects"))
+            together(other, project);
+        else
+            together(project, project);
+        // The last build of this project leaves its own modules.
+        EXPECT_EQ(0, CompileQvm(project, 2)) << console;
+        const std::map<std::string, std::string> after = Modules(), clean = CleanBuild();
+        for (const char* name : {"ui", "cgame", "game", "qagame"})
+            EXPECT_EQ(clean.at(name), after.at(name)) << name;
+    }
+    RemoveTree(game + "\\elsewhere");
 }
 
 // Each module says what it compiled and what was up to date; and with two
