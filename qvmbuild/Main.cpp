@@ -222,7 +222,8 @@ public:
         if (!m_options.copy.empty()) {
             m_copy = FullPath(m_project, m_options.copy);
             if (!GameModule()) {
-                PrintError("qvmbuild: -c names the copy of the game module, and no module is game's.\r\n");
+                PrintError("qvmbuild: -c names the copy of the game module, and no module is game's.\r\n" +
+                           std::string(kUsage));
                 return kBadCommandLine;
             }
         }
@@ -260,7 +261,9 @@ public:
     }
 
 private:
+    // The module that -c copies: game's, or the one module there is.
     Module* GameModule() {
+        if (m_modules.size() == 1) return &m_modules[0];
         for (Module& module : m_modules)
             if (Lower(module.spec.sub) == "game") return &module;
         return nullptr;
