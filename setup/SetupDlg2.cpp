@@ -94,8 +94,10 @@ void CSetupDlg2::SetUpAutoexec() {
             "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : "
             "Autoexec.cps");
         // The backup keeps the file as it was before setup first changed it:
-        // a later setup leaves it alone. Without a backup nothing is changed.
-        if (!CopyFileA(kAutoexec, kAutoexecBackup, TRUE)) {
+        // a later setup leaves it alone. When it cannot be made, the file is
+        // left as it is.
+        if (GetFileAttributesA(kAutoexecBackup) == INVALID_FILE_ATTRIBUTES &&
+            !CopyFileA(kAutoexec, kAutoexecBackup, TRUE)) {
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
                 error != ERROR_FILE_NOT_FOUND) {
