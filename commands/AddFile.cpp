@@ -123,13 +123,16 @@ bool ListsObject(const std::string& list, const std::string& object) {
     return false;
 }
 
-// A file that Add File writes: what it will hold, and what it held before
-// (for putting it back).
+// A file that Add File writes: what it is to hold, what it held (to put it
+// back), and for a generated file what the templates made before this add
+// (to tell a hand edit).
 struct Rewrite {
     std::string path;
     std::string text;
     std::string before;
     bool existed;
+    bool generated;
+    std::string fromTemplates;
 };
 
 // The first free "<path>.bak", "<path>.bak1", "<path>.bak2", ...
@@ -140,21 +143,76 @@ std::string FreeBackupName(const std::string& path) {
     return name;
 }
 
-// Puts back every file of `done`, last written first; the paths of those
-// that could not be put back.
-std::string PutBack(const std::vector<Rewrite>& done) {
-    std::string failed;
-    for (auto rewrite = done.rbegin(); rewrite != done.rend(); ++rewrite) {
+void RemoveFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) DeleteFileA(path.c_str());
+}
+
+// Reads what each generated file holds now, and keeps a copy of one that
+// was edited by hand beside it, named in `kept`. False after a message when
+// a file cannot be read or copied; no copy is then left.
+bool KeepHandEdits(std::vector<Rewrite>& rewrites, std::vector<std::string>& backups, std::string& kept) {
+    for (Rewrite& rewrite : rewrites) {
+        if (!rewrite.generated) continue;
         try {
-            if (rewrite->existed)
-                fw::WriteWholeFile(rewrite->path, rewrite->before);
-            else if (!DeleteFileA(rewrite->path.c_str()))
-                failed += "\n" + rewrite->path;
-        } catch (const fw::FileException&) {
-            failed += "\n" + rewrite->path;
+            rewrite.before = fw::ReadWholeFile(rewrite.path);
+            rewrite.existed = true;
+        } catch (const fw::FileException& e) {
+            if (e.m_cause == fw::FileException::fileNotFound || e.m_cause == fw::FileException::badPath)
+                continue;  // made anew
+            RemoveFiles(backups);
+            fw::ShowMessage(fw::CouldNot("read", rewrite.path, e.m_osError) + " No file was added.");
+            return false;
+        }
+        if (rewrite.before == rewrite.fromTemplates) continue;
+        const std::string backup = FreeBackupName(rewrite.path);
+        if (!CopyFileA(rewrite.path.c_str(), backup.c_str(), TRUE)) {
+            const DWORD error = GetLastError();
+            RemoveFiles(backups);
+            fw::ShowMessage(fw::CouldNot("keep " + rewrite.path + " as", backup, error) +
+                            " No file was added.");
+            return false;
+        }
+        backups.push_back(backup);
+        kept += "\n" + rewrite.path + " as " + fw::LastPathComponent(backup);
+    }
+    return true;
+}
+
+// Writes each file whole. When one cannot be written, those written before
+// it are put back, last first, and false comes after the message: the build
+// is as it was.
+bool WriteAll(const std::vector<Rewrite>& rewrites, const std::vector<std::string>& backups) {
+    std::vector<const Rewrite*> done;
+    for (const Rewrite& rewrite : rewrites) {
+        if (rewrite.existed && rewrite.text == rewrite.before) continue;
+        try {
+            fw::WriteWholeFile(rewrite.path, rewrite.text);
+            done.push_back(&rewrite);
+        } catch (const fw::FileException& e) {
+            std::string notPutBack;
+            for (auto written = done.rbegin(); written != done.rend(); ++written) {
+                try {
+                    if ((*written)->existed)
+                        fw::WriteWholeFile((*written)->path, (*written)->before);
+                    else if (!DeleteFileA((*written)->path.c_str()))
+                        notPutBack += "\n" + (*written)->path;
+                } catch (const fw::FileException&) {
+                    notPutBack += "\n" + (*written)->path;
+                }
+            }
+            std::string text = e.ReportText() + " No file was added.";
+            if (notPutBack.empty()) {
+                RemoveFiles(backups);
+            } else {
+                // A hand edit may now live only in its copy: the copies stay.
+                text += "\n\nThese files could not be put back as they were:" + notPutBack;
+                if (!backups.empty()) text += "\n\nWhat the edited files held is kept beside them.";
+            }
+            fw::ShowMessage(text);
+            return false;
         }
     }
-    return failed;
+    return true;
 }
 
 }  // namespace
@@ -210,15 +268,13 @@ void CTarnwickDlg::OnAddFile() {
         const std::string newTemplate =
             WithLine(batchTemplate, CompileLine(file, sub) + "\r\n@if errorlevel 1 goto quit\r\n");
         const std::string newList = WithLine(list, object + "\r\n");
-        rewrites.push_back({directory + "\\" + sub + ".dat", newTemplate, batchTemplate, true});
-        rewrites.push_back({directory + "\\build" + sub + ".dat", newList, list, true});
-        // What the templates as they were would generate, to tell a
-        // generated file that someone edited.
+        rewrites.push_back({directory + "\\" + sub + ".dat", newTemplate, batchTemplate, true, false, ""});
+        rewrites.push_back({directory + "\\build" + sub + ".dat", newList, list, true, false, ""});
         rewrites.push_back({GeneratedFilePath(directory, sub, ".bat"), SubprojectBatchText(sub, newTemplate),
-                            SubprojectBatchText(sub, batchTemplate), false});
+                            "", false, true, SubprojectBatchText(sub, batchTemplate)});
         rewrites.push_back({GeneratedFilePath(directory, sub, ".q3asm"),
-                            AssemblerFileText(directory, sub, newList),
-                            AssemblerFileText(directory, sub, list), false});
+                            AssemblerFileText(directory, sub, newList), "", false, true,
+                            AssemblerFileText(directory, sub, list)});
     }
     if (!listedIn.empty()) {
         fw::ShowMessage("The build of " + listedIn + " already has an object " + object +
@@ -227,56 +283,11 @@ void CTarnwickDlg::OnAddFile() {
     }
     if (rewrites.empty()) return;
 
-    // A generated file that differs from what the templates make was edited
+    // A generated file that differs from what the templates made was edited
     // by hand: it is kept beside itself before it is replaced.
     std::vector<std::string> backups;
     std::string kept;
-    for (Rewrite& rewrite : rewrites) {
-        if (fw::Right(rewrite.path, 4) == ".dat") continue;
-        std::string existing;
-        try {
-            existing = fw::ReadWholeFile(rewrite.path);
-        } catch (const fw::FileException& e) {
-            if (e.m_cause == fw::FileException::fileNotFound || e.m_cause == fw::FileException::badPath)
-                continue;
-            for (const std::string& made : backups) DeleteFileA(made.c_str());
-            fw::ShowMessage(fw::CouldNot("read", rewrite.path, e.m_osError) + " No file was added.");
-            return;
-        }
-        const std::string generated = rewrite.before;
-        rewrite.existed = true;
-        rewrite.before = existing;
-        if (existing == generated) continue;
-        const std::string backup = FreeBackupName(rewrite.path);
-        if (!CopyFileA(rewrite.path.c_str(), backup.c_str(), TRUE)) {
-            const DWORD error = GetLastError();
-            for (const std::string& made : backups) DeleteFileA(made.c_str());
-            fw::ShowMessage(fw::CouldNot("keep " + rewrite.path + " as", backup, error) +
-                            " No file was added.");
-            return;
-        }
-        backups.push_back(backup);
-        kept += "\n" + rewrite.path + " as " + fw::Mid(backup, fw::ReverseFind(backup, '\\') + 1);
-    }
-
-    // Each file is written whole; when one cannot be, those written before
-    // it are put back, so the build is as it was.
-    std::vector<Rewrite> done;
-    for (const Rewrite& rewrite : rewrites) {
-        if (rewrite.existed && rewrite.text == rewrite.before) continue;
-        try {
-            fw::WriteWholeFile(rewrite.path, rewrite.text);
-            done.push_back(rewrite);
-        } catch (const fw::FileException& e) {
-            const std::string notPutBack = PutBack(done);
-            for (const std::string& made : backups) DeleteFileA(made.c_str());
-            fw::ShowMessage(e.ReportText() + " No file was added." +
-                            (notPutBack.empty()
-                                 ? std::string()
-                                 : "\n\nThese files could not be put back as they were:" + notPutBack));
-            return;
-        }
-    }
+    if (!KeepHandEdits(rewrites, backups, kept) || !WriteAll(rewrites, backups)) return;
     if (!backups.empty())
         fw::ShowMessage(
             "The file was added. These generated files had been changed by hand; what they held is kept "
