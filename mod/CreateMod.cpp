@@ -31,8 +31,8 @@ void CTarnwickDlg::OnCreateMod() {
 
     if (!EnsureDirectory(directory, true)) return;
     // The order in which the source copy fills them.
-    for (const char* sub : {"\\game", "\\cgame", "\\ui"})
-        if (!EnsureDirectory(directory + sub, false)) return;
+    for (const std::string& sub : SubprojectsFromGame())
+        if (!EnsureDirectory(directory + "\\" + sub, false)) return;
 
     if (!CopySourceTree(source, directory)) return;
     if (!WriteAssemblerFiles(directory)) return;

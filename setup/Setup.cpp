@@ -129,8 +129,15 @@ bool CTarnwickDlg::DeployTemplates() {
                 from = working + "\\" + name;
             const std::string to = m_strSourceDir + "\\" + name;
             // Tarnwick.exe may stand in the source directory itself.
-            if (fw::EqualNoCase(from, to) || CopyFileA(from.c_str(), to.c_str(), FALSE)) continue;
-            reason = fw::SystemMessage(GetLastError());
+            if (fw::EqualNoCase(from, to)) continue;
+            // Written whole under another name and moved into place: a copy
+            // that fails half-way leaves the template that was there.
+            try {
+                fw::WriteWholeFile(to, fw::ReadWholeFile(from));
+                continue;
+            } catch (const fw::FileException& e) {
+                reason = fw::SystemMessage(e.m_osError);
+            }
         }
         failed(name, reason);
     }
