@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "qvmbuild/Batch.h"
+#include "qvmbuild/Diagnostics.h"
 #include "qvmbuild/Includes.h"
 #include "qvmbuild/Options.h"
 #include "qvmbuild/Paths.h"
@@ -150,7 +151,7 @@ private:
             std::string output = run->output;
             if (!output.empty() && output.back() != '\n') output += "\r\n";
             Print("[" + std::to_string(++ended) + "/" + std::to_string(n) + "] " + job->line->file + "\r\n" +
-                  output);
+                  output + CompileDiagnostics(output, m_vmDir, run->exitCode != 0));
             if (run->exitCode != 0) Failed(*job);
         }
         SetEnvironmentVariableA("QVMBUILD_JOB", nullptr);
@@ -216,7 +217,7 @@ private:
         runner.WaitOne();
         std::string output = run.output;
         if (!output.empty() && output.back() != '\n') output += "\r\n";
-        Print(output);
+        Print(output + LinkDiagnostics(output, m_vmDir));
         if (run.exitCode != 0) {
             Print(m_options.sub + ": the link failed (" + m_batch.link + " ended with exit code " +
                   std::to_string(run.exitCode) + ").\r\n");
