@@ -20,7 +20,9 @@
 // for <name>", a reference to nothing "<entry>:<line> ERROR: symbol <name>
 // undefined" (<line> a line of the entry's .asm). The original build
 // (STANDIN_LCC_BUILD unset or "original") prints them on standard output
-// among its progress lines, exits 0 and writes no module; the engine
+// among its progress lines, exits 0 and writes no module (a link without
+// errors prints nothing here, though the real one prints its progress
+// always: the batch tests count the lines a build prints); the engine
 // project's ("engine") prints them on standard error with "error:" in place
 // of "ERROR:", and exits with the number of errors.
 #include <cctype>
@@ -137,12 +139,13 @@ std::vector<std::string> SymbolErrors(const std::vector<std::string>& entries,
 int ReportSymbolErrors(const std::vector<std::string>& entries, const std::vector<std::string>& texts,
                        const std::string& output) {
     const bool engine = EngineBuild();
+    const std::vector<std::string> messages = SymbolErrors(entries, texts, engine);
     int errors = 0;
+    for (const std::string& message : messages) errors += message.compare(0, 5, "pass ") != 0;
+    if (errors == 0) return 0;
     if (!engine) std::printf("outputFilename: %s\n", output.c_str());
-    for (const std::string& message : SymbolErrors(entries, texts, engine)) {
-        if (message.compare(0, 5, "pass ") != 0) ++errors;
+    for (const std::string& message : messages)
         std::fprintf(engine ? stderr : stdout, "%s\n", message.c_str());
-    }
     if (!engine) {
         std::printf("%i total errors\n", errors);
         if (errors > 0) std::printf("Not writing a file due to errors\n");

@@ -236,7 +236,8 @@ const char kCompileBat[] =
 const std::vector<std::pair<std::string, std::string>> kSources = {
     {"game\\g_main.c",
      "#include \"g_local.h\"\n\nint STANDIN_DEFINES(level);\n\nint STANDIN_PROC(vmMain)(void) {\n"
-     "    STANDIN_USES(trap_Print);\n    return STANDIN_USES(level);\n}\n"},
+     "    STANDIN_USES(trap_Print);\n    return STANDIN_USES(level);\n}\n\nint STANDIN_PROC(G_Log)(void) {\n"
+     "    return 0;\n}\n"},
     {"game\\g_local.h", "#include \"../common/q_shared.h\"\nint trap_Print(const char *text);\n"},
     {"common\\q_shared.h", "#define Q_SHARED 1\n"},
     {"game\\g_util.c", "#include \"g_local.h\"\n\nint STANDIN_PROC(G_Util)(void) {\n    return 0;\n}\n"},
@@ -284,9 +285,9 @@ const Fault kFaults[] = {
      "symbol g_nowhere undefined", "STANDIN_USES(g_nowhere)", 1},
     {"q3asm: a function defined twice", "game\\g_util.c",
      "#include \"g_local.h\"\n\nint STANDIN_PROC(G_Util)(void) {\n    return 0;\n}\n\n"
-     "int STANDIN_PROC(vmMain)(void) {\n    return 1;\n}\n",
-     "g_util:13 Multiple definitions for vmMain", "game\\g_util.c", 7, "error",
-     "Multiple definitions for vmMain", "STANDIN_PROC(vmMain)", 1},
+     "int STANDIN_PROC(G_Log)(void) {\n    return 1;\n}\n",
+     "g_util:13 Multiple definitions for G_Log", "game\\g_util.c", 7, "error",
+     "Multiple definitions for G_Log", "STANDIN_PROC(G_Log)", 1},
     {"q3asm: the hand-written stub, named as its .asm", "game\\g_syscalls.asm",
      "code\r\nequ trap_Print -1\r\nADDRGP4 trap_Missing\r\n",
      "..\\g_syscalls:3 ERROR: symbol trap_Missing undefined", "game\\g_syscalls.asm", 3, "error",
