@@ -560,4 +560,78 @@ TEST_F(EditorTasks, ATaskFileThatIsThereStaysAndOneThatCannotBeWrittenIsNamed) {
     EXPECT_EQ((std::pair<std::string, int>("Blocked", 3)), Lines().back());
 }
 
+// Runs a command line in `directory` as an editor's terminal would: its input
+// a pipe that stays open, so that a program that reads it waits. The output
+// goes to `log`. Whether it ended within `limitMs`; what still runs then is
+// ended.
+bool RunWithOpenInput(const std::string& commandLine, const std::string& directory, const std::string& log,
+                      DWORD limitMs) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        ADD_FAILURE() << "no pipe: " << tarnwick_test::SystemReason(GetLastError());
+        return false;
+    }
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE output = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    bool ended = false;
+    {
+        tarnwick_test::ProcessGroup group;
+        PROCESS_INFORMATION process = {};
+        std::string why;
+        if (group.Start("", commandLine, directory, startup, true, CREATE_NO_WINDOW, process, why)) {
+            ended = group.WaitAll(limitMs);
+            if (!ended) group.EndAll();
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        } else {
+            ADD_FAILURE() << why;
+        }
+    }
+    CloseHandle(output);
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    return ended;
+}
+
+// The task's command, as the editor starts a "process" task: the command and
+// its arguments, one after another.
+std::string TaskCommandLine(const Json& task, bool withInput) {
+    std::string line = task["command"].text;
+    for (const Json& arg : task["args"].items)
+        if (withInput || (arg.text != "<" && arg.text != "nul")) line += " " + arg.text;
+    return line;
+}
+
+// compile.bat ends with a pause; the task runs it to its end however long
+// the terminal keeps its input open. Without the task's "< nul" the same
+// run waits for a key: the open input is what makes the difference.
+TEST(EditorTask, TheBuildTaskEndsThoughTheTerminalKeepsItsInputOpen) {
+    TempDir mod;
+    WriteBytes(mod / "compile.bat", "@echo off\r\necho built\r\npause\r\necho after the pause\r\n");
+    ASSERT_TRUE(WriteEditorTasks(mod.path()));
+    Json root;
+    ASSERT_TRUE(JsonReader(ReadBytes(mod / ".vscode\\tasks.json")).Read(root));
+    ASSERT_EQ(1u, root["tasks"].items.size());
+    const Json& task = root["tasks"].items[0];
+
+    EXPECT_TRUE(RunWithOpenInput(TaskCommandLine(task, true), mod.path(), mod / "task.log", kRunLimitMs))
+        << ReadBytes(mod / "task.log");
+    const std::string log = ReadBytes(mod / "task.log");
+    EXPECT_NE(std::string::npos, log.find("built")) << log;
+    EXPECT_NE(std::string::npos, log.find("after the pause")) << log;
+
+    // A few seconds are enough to see that it waits.
+    EXPECT_FALSE(RunWithOpenInput(TaskCommandLine(task, false), mod.path(), mod / "waits.log", 3000))
+        << ReadBytes(mod / "waits.log");
+    EXPECT_EQ(std::string::npos, ReadBytes(mod / "waits.log").find("after the pause"));
+}
+
 }  // namespace
