@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/EditorTasks.h"
+#include "qvmbuild/Diagnostics.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/Processes.h"
@@ -210,6 +212,85 @@ bool ReadMatcher(const std::string& tasksJson, Matcher& matcher) {
     }
     ADD_FAILURE() << tasksJson << " has no default build task";
     return false;
+}
+
+// ---- The editor's lines, case by case ----
+
+struct Output {
+    const char* what;
+    const char* output;
+    bool failed;  // the compile's
+    const char* lines;
+};
+
+// A compile in C:\m\game\vm: the names the tools print, with drives, blanks
+// and colons where they may stand, and lines that are no messages.
+TEST(DiagnosticLines, CompileMessagesNameTheFileAndLineTheyStandAt) {
+    const Output cases[] = {
+        {"lcc", "../g_main.c:12: syntax error; found `x' expecting `;'\r\n", true,
+         "C:\\m\\game\\g_main.c(12): error: syntax error; found `x' expecting `;'\r\n"},
+        {"lcc, in a header named with a drive and a blank",
+         "C:\\m\\game\\g_main.c: C:\\inc dir/q.h:3: illegal expression\n", true,
+         "C:\\inc dir\\q.h(3): error: illegal expression\r\n"},
+        {"a warning", "../g.c:4: warning: missing return value\r\n", false,
+         "C:\\m\\game\\g.c(4): warning: missing return value\r\n"},
+        {"a message that holds a colon and a number", "../g.c:5: found `a:1: b'\r\n", true,
+         "C:\\m\\game\\g.c(5): error: found `a:1: b'\r\n"},
+        {"q3cpp: the innermost file",
+         "cpp: ../g_local.h:40 ../g_main.c:23 Could not find include file \"x.h\"\r\n", true,
+         "C:\\m\\game\\g_local.h(40): error: Could not find include file \"x.h\"\r\n"},
+        {"q3cpp: a file with a drive", "cpp: C:\\x\\h.h:2 ../g.c:1 Syntax error in #if/#elsif\r\n", true,
+         "C:\\x\\h.h(2): error: Syntax error in #if/#elsif\r\n"},
+        {"q3cpp in a compile that did not fail", "cpp: ../g.c:7 No newline at end of file\r\n", false,
+         "C:\\m\\game\\g.c(7): warning: No newline at end of file\r\n"},
+        {"no messages",
+         "lcc: cannot find q3cpp.exe on PATH\r\n[1/2] ../g.c\r\n12: no file\r\nZ:\\tmp\\x: no line\r\n"
+         "../g.c:0: no line either\r\ncpp: no location\r\n\r\n",
+         true, ""},
+    };
+    for (const Output& c : cases)
+        EXPECT_EQ(c.lines, qvmbuild::CompileDiagnostics(c.output, "C:\\m\\game\\vm", c.failed)) << c.what;
+}
+
+// A link in C:\m\game\vm, whose g_main.asm lcc wrote with its directives.
+TEST(DiagnosticLines, LinkMessagesNameTheCLineOfTheirAsmLine) {
+    const std::map<std::string, std::string> files = {
+        {"C:\\m\\game\\vm\\g_main.asm",
+         "export vmMain\r\ncode\r\nproc vmMain 0 0\r\nfile \"../g_main.c\"\r\nline 30\r\n;30:int "
+         "vmMain(void) {\r\n"
+         "ADDRGP4 g_x\r\nfile \"../g_local.h\"\r\nline 12\r\nADDRGP4 g_y\r\nendproc vmMain 0 0\r\n"},
+        {"C:\\m\\game\\g_syscalls.asm", "code\r\nequ trap_Print -1\r\nADDRGP4 trap_Missing\r\n"},
+    };
+    std::map<std::string, int> reads;
+    const qvmbuild::FileReader read = [&](const std::string& path, std::string& text) {
+        ++reads[path];
+        const auto file = files.find(path);
+        if (file == files.end()) return false;
+        text = file->second;
+        return true;
+    };
+    const std::string output =
+        "outputFilename: C:\\q\\vm\\game.qvm\r\npass 0: g_main\r\n"
+        "g_main:3 Multiple definitions for vmMain\r\n"
+        "pass 1: g_main\r\n"
+        "g_main:7 ERROR: symbol g_x undefined\r\n"
+        "g_main:10 error: symbol g_y undefined\r\n"
+        "g_main:2 Unknown token: x\r\n"
+        "..\\g_syscalls:3 ERROR: symbol trap_Missing undefined\r\n"
+        "g_gone:4 ERROR: symbol g_z undefined\r\n"
+        "2 total errors\r\ncode segment:      44\r\n";
+    EXPECT_EQ(
+        // A function's proc line: the directives of its own first line.
+        "C:\\m\\game\\g_main.c(30): error: Multiple definitions for vmMain\r\n"
+        "C:\\m\\game\\g_main.c(30): error: symbol g_x undefined\r\n"
+        "C:\\m\\game\\g_local.h(12): error: symbol g_y undefined\r\n"
+        // Before any directive, without directives, or unread: the .asm.
+        "C:\\m\\game\\vm\\g_main.asm(2): error: Unknown token: x\r\n"
+        "C:\\m\\game\\g_syscalls.asm(3): error: symbol trap_Missing undefined\r\n"
+        "C:\\m\\game\\vm\\g_gone.asm(4): error: symbol g_z undefined\r\n",
+        qvmbuild::LinkDiagnostics(output, "C:\\m\\game\\vm", read));
+    for (const auto& r : reads) EXPECT_EQ(1, r.second) << r.first;
+    EXPECT_EQ(3u, reads.size());
 }
 
 // ---- The messages through qvmbuild ----
