@@ -41,9 +41,9 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
