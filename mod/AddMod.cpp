@@ -5,6 +5,7 @@
 
 #include "framework/FileFind.h"
 #include "mod/AddModDlg.h"
+#include "mod/EditorTasks.h"
 
 void CTarnwickDlg::OnAddModMenu() {
     CAddModDlg dlgAdd;
@@ -28,4 +29,5 @@ void CTarnwickDlg::OnAddModMenu() {
     // A launcher of that name may serve another project with the same last
     // folder name; it is kept as it is.
     if (!fw::FileFind::Exists(LauncherPath(directory))) WriteLauncher(directory);
+    WriteEditorTasks(directory);
 }

@@ -7,6 +7,7 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/CreateModDlg.h"
+#include "mod/EditorTasks.h"
 #include "mod/ModDirectory.h"
 
 void CTarnwickDlg::OnCreateMod() {
@@ -41,6 +42,7 @@ void CTarnwickDlg::OnCreateMod() {
     AddProject(directory, dlgCreate.m_strName, number);
     WriteLauncher(directory);
     if (dlgCreate.m_bAlterVersion) StampGameVersion(directory);
+    WriteEditorTasks(directory);
 }
 
 bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {

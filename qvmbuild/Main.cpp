@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "qvmbuild/Batch.h"
+#include "qvmbuild/Diagnostics.h"
 #include "qvmbuild/Digest.h"
 #include "qvmbuild/Includes.h"
 #include "qvmbuild/Options.h"
@@ -437,7 +438,7 @@ private:
             std::string output = run->output;
             if (!output.empty() && output.back() != '\n') output += "\r\n";
             Print("[" + std::to_string(++ended) + "/" + std::to_string(n) + "] " + job->line->file + "\r\n" +
-                  output);
+                  output + CompileDiagnostics(output, job->module->vmDir, run->exitCode != 0));
             Ended(*job, run->exitCode == 0);
         }
     }
@@ -551,7 +552,7 @@ private:
         Remove(list);
         std::string output = run.output;
         if (!output.empty() && output.back() != '\n') output += "\r\n";
-        Print(output);
+        Print(output + LinkDiagnostics(output, module.vmDir));
         if (run.exitCode != 0 || !StateOf(part).exists) {
             Remove(part);
             Failed(module, run.exitCode != 0 ? "the link failed (q3asm ended with exit code " +

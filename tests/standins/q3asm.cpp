@@ -14,8 +14,24 @@
 // The .qvm it writes carries what it read: each object, the first line of
 // its .asm (for a compiled object, the source it came from) and a digest of
 // the whole .asm, so that a module linked from a stale object shows.
+// It resolves symbols as the real one does: "proc", "LABELV" and "equ"
+// define one ("$" names within their object only), ADDRGP4 and "address"
+// refer to one. A second definition is "<entry>:<line> Multiple definitions
+// for <name>", a reference to nothing "<entry>:<line> ERROR: symbol <name>
+// undefined" (<line> a line of the entry's .asm). The original build
+// (STANDIN_LCC_BUILD unset or "original") prints them on standard output
+// among its progress lines, exits 0 and writes no module (a link without
+// errors prints nothing here, though the real one prints its progress
+// always: the batch tests count the lines a build prints); the engine
+// project's ("engine") prints them on standard error with "error:" in place
+// of "ERROR:", and exits with the number of errors.
+#include <cctype>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "StandinLog.h"
 
@@ -62,6 +78,84 @@ std::string ModuleFile(const std::string& output) {
     return (cut ? output.substr(0, dot) : output) + ".qvm";
 }
 
+// ---- Symbol errors in the real tools' forms ----
+
+bool EngineBuild() {
+    char value[32] = {};
+    const DWORD n = GetEnvironmentVariableA("STANDIN_LCC_BUILD", value, sizeof value);
+    std::string build = n > 0 && n < sizeof value ? value : "";
+    for (char& c : build) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return build == "engine";
+}
+
+// The blank-separated words of an .asm line.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
+        const size_t start = i;
+        while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// The messages of both passes over the objects (`entries` as the list names
+// them, `texts` their .asm), in the real one's order and form.
+std::vector<std::string> SymbolErrors(const std::vector<std::string>& entries,
+                                      const std::vector<std::string>& texts, bool engine) {
+    std::vector<std::string> messages;
+    std::set<std::string> defined;
+    const auto key = [](const std::string& name, size_t object) {
+        return name[0] == '$' ? name + "_" + std::to_string(object) : name;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::set<std::string> reported;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!engine) messages.push_back("pass " + std::to_string(pass) + ": " + entries[i]);
+            int number = 0;
+            for (const std::string& line : standin::Lines(texts[i])) {
+                ++number;
+                const std::vector<std::string> words = Words(line);
+                if (words.size() < 2) continue;
+                const std::string where = entries[i] + ":" + std::to_string(number) + " ";
+                if (pass == 0 && (words[0] == "proc" || words[0] == "LABELV" || words[0] == "equ")) {
+                    if (!defined.insert(key(words[1], i)).second)
+                        messages.push_back(where + "Multiple definitions for " + words[1]);
+                } else if (pass == 1 && (words[0] == "ADDRGP4" || words[0] == "address")) {
+                    const std::string name = words[1].substr(0, words[1].find_first_of("+-", 1));
+                    if (defined.count(key(name, i)) == 0 && reported.insert(key(name, i)).second)
+                        messages.push_back(where + (engine ? "error" : "ERROR") + ": symbol " + name +
+                                           " undefined");
+                }
+            }
+        }
+    }
+    return messages;
+}
+
+// Prints the messages where the build prints them; how many were errors.
+int ReportSymbolErrors(const std::vector<std::string>& entries, const std::vector<std::string>& texts,
+                       const std::string& output) {
+    const bool engine = EngineBuild();
+    const std::vector<std::string> messages = SymbolErrors(entries, texts, engine);
+    int errors = 0;
+    for (const std::string& message : messages) errors += message.compare(0, 5, "pass ") != 0;
+    if (errors == 0) return 0;
+    if (!engine) std::printf("outputFilename: %s\n", output.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(engine ? stderr : stdout, "%s\n", message.c_str());
+    if (!engine) {
+        std::printf("%i total errors\n", errors);
+        if (errors > 0) std::printf("Not writing a file due to errors\n");
+    }
+    std::fflush(stdout);
+    return errors;
+}
+
+// ---- end of the real tools' forms ----
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +189,7 @@ int main(int argc, char** argv) {
     if (output.empty()) return standin::Fail(kTool, "no output named in " + project + ".q3asm");
 
     std::string qvm = "; stand-in qvm\r\n";
+    std::vector<std::string> texts;
     for (const std::string& object : objects) {
         std::string assembly;
         if (!standin::ReadFile(object + ".asm", assembly))
@@ -102,9 +197,15 @@ int main(int argc, char** argv) {
         const std::vector<std::string> asmLines = standin::Lines(assembly);
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\t" +
                standin::Digest(assembly) + "\r\n";
+        texts.push_back(assembly);
     }
 
     const std::string module = ModuleFile(output);
+    // Like the real one, it removes the module it would write either way.
+    if (const int errors = ReportSymbolErrors(objects, texts, output)) {
+        DeleteFileA(module.c_str());
+        return EngineBuild() ? errors : 0;
+    }
     const std::string directory = standin::DirectoryOf(module);
     if (!directory.empty() && !standin::IsDirectory(directory))
         return standin::Fail(kTool, "Error opening " + module);
