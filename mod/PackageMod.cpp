@@ -78,14 +78,6 @@ std::string LastLines(const std::string& output) {
     return text;
 }
 
-std::string FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return "?";
-    const unsigned long long bytes =
-        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return std::to_string((bytes + 1023) / 1024) + " KB";
-}
-
 }  // namespace
 
 std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& releaseFolder,
@@ -268,9 +260,9 @@ void CTarnwickDlg::OnPackageMod() {
         fw::ShowMessage("The release was not finished: there was not enough memory.");
         return;
     }
-    fw::ShowMessage("The release of " + mod + " version " + dlg.m_strVersion + " is in " + folder +
-                        ":\r\n\r\n" + uploadName + " (" + FileSize(upload) + "), to upload;\r\n" + mod +
-                        "\\" + pk3Name + " (" + std::to_string(entries.size()) + " files, " + FileSize(pk3) +
-                        ") and " + mod + "\\description.txt, to copy into the game's folder of the mod.",
+    fw::ShowMessage("The release of " + mod + " version " + dlg.m_strVersion + " is in " + folder + ": " +
+                        uploadName + " to upload, and in " + mod + " the pk3 " + pk3Name + " of " +
+                        std::to_string(entries.size()) +
+                        " files with description.txt, to copy into the game's folder.",
                     MB_OK | MB_ICONINFORMATION);
 }
