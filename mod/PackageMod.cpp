@@ -20,8 +20,11 @@ const char* const kReleaseModules[3] = {"qagame.qvm", "cgame.qvm", "ui.qvm"};
 
 namespace {
 
-const char* const kBuildExtensions[] = {"c", "h", "asm", "q3asm", "bat", "dat", "bak", "exe", "pk3", "log"};
-const char* const kGameOwnFiles[] = {"q3config.cfg", "autoexec.cfg"};
+const char* const kBuildExtensions[] = {"c", "h", "asm", "q3asm", "bat", "dat", "bak", "exe", "pk3", "log",
+                                        // The published source's own build and project files, which come with
+                                        // a copy of it.
+                                        "def", "sh", "vcproj", "sln", "lnt", "plg", "dsp", "dsw", "mak"};
+const char* const kLeftOutNames[] = {"q3config.cfg", "autoexec.cfg", "construct", "conscript", "makefile"};
 const char* const kTopFoldersLeftOut[] = {"vm", "screenshots", "demos"};
 
 // How many of the build's last lines a failure shows.
@@ -56,7 +59,7 @@ void Collect(const std::string& folder, const std::string& relative, const std::
             continue;
         }
         if (OneOf(Extension(name), std::begin(kBuildExtensions), std::end(kBuildExtensions))) continue;
-        if (OneOf(name, std::begin(kGameOwnFiles), std::end(kGameOwnFiles))) continue;
+        if (OneOf(name, std::begin(kLeftOutNames), std::end(kLeftOutNames))) continue;
         entries.push_back({entry, path});
     }
 }

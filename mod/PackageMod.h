@@ -13,7 +13,8 @@ extern const char* const kReleaseModules[3];
 // the modules from its vm folder (whether or not they exist yet), and the
 // files of the folder that the game reads. Left out, since a project often
 // lies in that very folder: what builds (sources, assembly, lists, batches,
-// templates, backups, programs), the vm folders of `subprojects`, .vscode,
+// templates, backups, programs, the published source's project files), the
+// vm folders of `subprojects`, .vscode,
 // `releaseFolder`, the rest of vm, pk3s and .pk3dir folders, the game's own
 // configuration files, logs, screenshots and demos. Unsorted.
 std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& releaseFolder,

@@ -331,11 +331,21 @@ const std::map<std::string, std::string> kAssets = {
     {"ui\\menus.txt", "{ loadMenu { \"ui/main.menu\" } }\r\n"},
 };
 const char* const kLeftovers[] = {
-    "q3config.cfg",       "autoexec.cfg",
-    "qconsole.log",       "screenshots\\shot0001.jpg",
-    "demos\\demo1.dm_68", "zz-mymod-dev.pk3dir\\vm\\cgame.qvm",
-    "zz-mymod-0.pk3",     ".vscode\\tasks.json",
-    "vm\\game.map",       "release\\old\\notes.txt",
+    "q3config.cfg",
+    "autoexec.cfg",
+    "qconsole.log",
+    "screenshots\\shot0001.jpg",
+    "demos\\demo1.dm_68",
+    "zz-mymod-dev.pk3dir\\vm\\cgame.qvm",
+    "zz-mymod-0.pk3",
+    ".vscode\\tasks.json",
+    "vm\\game.map",
+    "Construct",
+    "game\\Conscript",
+    "game\\game.def",
+    "q3_ui\\q3_ui.vcproj",
+    "quake3.sln",
+    "release\\old\\notes.txt",
 };
 
 struct Layout {
