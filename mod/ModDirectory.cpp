@@ -7,8 +7,6 @@
 #include "app/TarnwickDlg.h"
 #include "framework/Strings.h"
 
-namespace {
-
 bool HasControlCharacter(const std::string& text) {
     for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
@@ -16,6 +14,8 @@ bool HasControlCharacter(const std::string& text) {
     }
     return false;
 }
+
+namespace {
 
 // The identity of an existing folder: its volume and its number there.
 bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// True when `text` holds a tab, a line end or another control character.
+bool HasControlCharacter(const std::string& text);
+
 // Makes `typed` canonical: lower case, "/" read as "\", a path without a
 // drive put on drive c: (a leading "\" is the root of c:), "." and ".."
 // resolved, the dots and blanks that end a part dropped as Windows drops

@@ -7,16 +7,11 @@
 #include "framework/App.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
+#include "mod/ModDirectory.h"
 #include "mod/Zip.h"
 #include "res/resource.h"
 
 namespace {
-
-bool HasControlCharacter(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
 
 // Characters that no Windows file name holds, and those cmd.exe acts on.
 const char kNotInVersion[] = "\\/:*?\"<>|&^%";

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <stdexcept>
-
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
@@ -19,13 +17,7 @@ using driver::TarnwickProcess;
 const std::string kGame = "C:\\TwRelease";
 const std::string kMod = "C:\\TwRelease\\mymod";
 
-std::string Read(const std::string& path) {
-    try {
-        return tarnwick_test::ReadBytes(path);
-    } catch (const std::exception&) {
-        return "";
-    }
-}
+using tarnwick_test::ReadBytes;
 
 // The project's build as the person wrote it: it waits until the test lets
 // it go, makes the three modules, and pauses at the end as compile.bat
@@ -43,7 +35,17 @@ const char kCompileBat[] =
     "pause\r\n"
     "exit /b 0\r\n";
 
+// Puts the registry and drive C: back however the test ends; made before
+// the program, so that it goes after it.
+struct Cleanup {
+    ~Cleanup() {
+        driver::ForgetRegistry();
+        tarnwick_test::RemoveTree(kGame);
+    }
+};
+
 TEST(PackageModWindow, TheReleaseThroughTheWindow) {
+    Cleanup cleanup;
     tarnwick_test::RemoveTree(kGame);
     CreateDirectoryA(kGame.c_str(), nullptr);
     CreateDirectoryA(kMod.c_str(), nullptr);
@@ -98,18 +100,16 @@ TEST(PackageModWindow, TheReleaseThroughTheWindow) {
     ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
     EXPECT_EQ(caption, driver::Text(app.main()));
 
-    const std::string pk3 = Read(kMod + "\\release\\mymod\\zz-mymod-1.0.pk3");
+    const std::string pk3 = ReadBytes(kMod + "\\release\\mymod\\zz-mymod-1.0.pk3");
     for (const char* name : {"maps/mymap.bsp", "vm/qagame.qvm", "vm/cgame.qvm", "vm/ui.qvm"})
         EXPECT_NE(std::string::npos, pk3.find(name)) << name;
     EXPECT_EQ(std::string::npos, pk3.find("compile.bat"));
-    EXPECT_EQ("My Mod", Read(kMod + "\\release\\mymod\\description.txt"));
-    EXPECT_NE(std::string::npos, Read(kMod + "\\release\\mymod-1.0.zip").find("mymod/zz-mymod-1.0.pk3"));
+    EXPECT_EQ("My Mod", ReadBytes(kMod + "\\release\\mymod\\description.txt"));
+    EXPECT_NE(std::string::npos, ReadBytes(kMod + "\\release\\mymod-1.0.zip").find("mymod/zz-mymod-1.0.pk3"));
     EXPECT_TRUE(app.Running());
 
     PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
     app.WaitForExit(10000);
-    driver::ForgetRegistry();
-    tarnwick_test::RemoveTree(kGame);
 }
 
 }  // namespace
