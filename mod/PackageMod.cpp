@@ -96,7 +96,7 @@ bool CTarnwickDlg::RunProjectBuild(const std::string& directory, DWORD& exitCode
     // Output goes to a file of its own that goes when closed; input is the
     // NUL device, so that the batch's pause finds no key to wait for.
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    char temp[MAX_PATH], logName[MAX_PATH];
+    char temp[MAX_PATH] = "", logName[MAX_PATH] = "";
     if (!GetTempPathA(MAX_PATH, temp) || !GetTempFileNameA(temp, "twb", 0, logName)) {
         output = fw::CouldNot("make a file for the build's output in", temp, GetLastError());
         return false;
