@@ -25,6 +25,12 @@
 //
 // STANDIN_LCC_COST_US_PER_BYTE makes it spend that much processor time per
 // byte it reads, as the real compiler does in proportion to its input.
+// STANDIN_LCC_STARTS_PARTS=1 gives it the real one's shape as well: it
+// starts its two parts (the preprocessor, then the compiler) as programs of
+// their own and waits for each, which under Wine costs more than the
+// compile itself. Started as q3cpp or q3rcc, it does nothing.
+//
+// "-o <file>" names the output, as lcc takes it with -S.
 #include <windows.h>
 
 #include <cctype>
@@ -71,8 +77,9 @@ std::string CutAtSlash(const std::string& name) {
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
 }
 
-// Where the build finds its parts; "" when it does.
-std::string MissingPart(Build build) {
+// Where the build finds its parts; "" when it does, with their paths in
+// `found` (preprocessor, compiler).
+std::string MissingPart(Build build, std::vector<std::string>& parts) {
     for (const char* part : {"q3cpp.exe", "q3rcc.exe"}) {
         if (build == Build::kEngine) {
             char dir[MAX_PATH] = {};
@@ -81,12 +88,14 @@ std::string MissingPart(Build build) {
             if (path.empty()) return std::string("LCCDIR is not set: cannot find ") + part;
             if (path.back() != '\\' && path.back() != '/') path += '\\';
             if (!standin::IsFile(path + part)) return "cannot find " + path + part;
+            parts.push_back(path + part);
         } else {
             char found[MAX_PATH] = {};
             char path[32767] = {};
             GetEnvironmentVariableA("PATH", path, sizeof path);
             if (!SearchPathA(path, part, nullptr, MAX_PATH, found, nullptr))
                 return std::string("cannot find ") + part + " on PATH";
+            parts.push_back(found);
         }
     }
     return std::string();
@@ -173,6 +182,31 @@ private:
     std::string m_read;
 };
 
+// Starts each part and waits for it, as the real driver does.
+bool RunParts(const std::vector<std::string>& parts, std::string& error) {
+    for (const std::string& part : parts) {
+        std::string commandLine = "\"" + part + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(part.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process)) {
+            error = part + ": could not be started (" + std::to_string(GetLastError()) + ")";
+            return false;
+        }
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    return true;
+}
+
+bool IsSet(const char* name) {
+    char value[8] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value && std::string(value) == "1";
+}
+
 // Busy processor time, in proportion to the input.
 void Spend(size_t bytes) {
     char value[32] = {};
@@ -196,9 +230,12 @@ int Compile(int argc, char** argv) {
     std::string defines;
     std::vector<std::string> includeDirs;
     std::vector<std::string> inputs;
+    std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-S") {
+        if (arg == "-o" && i + 1 < argc) {
+            output = argv[++i];
+        } else if (arg == "-S") {
             assemblyOnly = true;
         } else if (arg == "-Wf-target=bytecode") {
             bytecode = true;
@@ -220,7 +257,8 @@ int Compile(int argc, char** argv) {
     if (inputs.size() != 1) return standin::Fail(kTool, "exactly one source file expected");
 
     const Build build = ChosenBuild();
-    const std::string missing = MissingPart(build);
+    std::vector<std::string> parts;
+    const std::string missing = MissingPart(build, parts);
     if (!missing.empty()) return standin::Fail(kTool, missing);
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
@@ -228,6 +266,7 @@ int Compile(int argc, char** argv) {
     Preprocessor preprocessor(build, source, includeDirs);
     if (!preprocessor.Scan(source, error)) return standin::Fail(kTool, error);
     Spend(preprocessor.bytesRead());
+    if (IsSet("STANDIN_LCC_STARTS_PARTS") && !RunParts(parts, error)) return standin::Fail(kTool, error);
 
     // <name>.asm in the current directory, naming what it was made from.
     std::string name = source.substr(standin::DirectoryOf(source).size());
@@ -235,20 +274,27 @@ int Compile(int argc, char** argv) {
     if (dot != std::string::npos) name.erase(dot);
     const std::string asmText = "; source " + FullPath(source) + "\r\n; defines" + defines + "\r\n; read " +
                                 standin::Digest(preprocessor.read()) + "\r\n";
-    if (!standin::WriteFile(name + ".asm", asmText))
-        return standin::Fail(kTool, "cannot write " + name + ".asm");
+    if (output.empty()) output = name + ".asm";
+    if (!standin::WriteFile(output, asmText)) return standin::Fail(kTool, "cannot write " + output);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started as one of its own parts: the part's work is the driver's here.
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string me = Lower(self);
+    if (me.size() >= 9 &&
+        (me.compare(me.size() - 9, 9, "q3cpp.exe") == 0 || me.compare(me.size() - 9, 9, "q3rcc.exe") == 0))
+        return 0;
     const long long start = standin::Now();
     standin::LogInvocation(kTool, argc, argv);
     const int code = Compile(argc, argv);
     std::string input;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') input = argv[i];
+        if (argv[i][0] != '-' && std::string(argv[i - 1]) != "-o") input = argv[i];
     standin::LogSpan(kTool, input, start, standin::Now());
     return code;
 }
