@@ -467,6 +467,18 @@ TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
     before = tarnwick_test::DumpDirectory(modDir, true);
     Package([](ModalRun& run) { run.Click(IDCANCEL); });
     Package([](ModalRun& run) { run.Escape(); });
+    // Browse fills the folder box; a cancelled browser leaves it; both
+    // start at the mod's folder in the game.
+    Package(
+        [this](ModalRun& run) {
+            run.Click(IDC_PACKAGE_BROWSE);
+            EXPECT_EQ("D:\\Releases", run.Text(IDC_PACKAGE_FOLDER));
+            run.Click(IDC_PACKAGE_BROWSE);
+            EXPECT_EQ("D:\\Releases", run.Text(IDC_PACKAGE_FOLDER));
+            EXPECT_EQ((std::vector<std::string>{modDir, modDir}), person.folderStarts);
+            run.Click(IDCANCEL);
+        },
+        [this] { person.ExpectFolder("D:\\Releases").ExpectFolder(""); });
     // A refused entry keeps the dialog open with what was typed.
     Package(
         [](ModalRun& run) {
