@@ -48,6 +48,12 @@ const DWORD kBatchLimitMs = 60000;
 
 // A step's list that is not checked: what runs depends on timing.
 const std::vector<std::string> kAny = {"*"};
+// Every compile of the build loop's project, as "<module> <file>", and its
+// modules.
+const std::vector<std::string> kAllCompiles = {
+    "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
+    "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
+const std::vector<std::string> kAllModules = {"ui", "cgame", "game", "qagame"};
 
 // The number of C files that the modules compile, without added ones.
 int ModuleCompiles() {
@@ -1014,31 +1020,22 @@ INSTANTIATE_TEST_SUITE_P(Toolchains, BuildLoop, ::testing::Values(kOriginal, kEn
 
 TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) {
     const std::string failure = kFailMarker;
-    auto edit = [this](const std::string& relative, const std::string& from, const std::string& to) {
-        Edit(relative, from, to);
-    };
-    auto append = [this](const std::string& relative, const std::string& text) { Append(relative, text); };
-    const std::vector<std::string> all = {
-        "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
-        "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
-    const std::vector<std::string> modules = {"ui", "cgame", "game", "qagame"};
-    const std::vector<std::string> any = kAny;
     std::string mainBefore;
     uint64_t mainTimeBefore = 0;
     const uint64_t future = Now() + 365ull * 24 * 3600 * 10000000;
     RunSteps({
-        {"a first build", [] {}, all, {"ui", "cgame", "game"}, true, modules},
-        {"nothing changed", [] {}, {}, {}, true, modules},
+        {"a first build", [] {}, kAllCompiles, {"ui", "cgame", "game"}, true, kAllModules},
+        {"nothing changed", [] {}, {}, {}, true, kAllModules},
         {"one C file changed",
          [&] {
              mainBefore = ReadBytes(project + "\\game\\g_main.c");
              mainTimeBefore = WriteTime(project + "\\game\\g_main.c");
-             append("game\\g_main.c", "int more;\n");
+             Append("game\\g_main.c", "int more;\n");
          },
          {"game ../g_main.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         // As a copy from the game source, an unzipped backup or an undone
         // edit puts it back: the old content with its old time.
         {"a file put back with an older time",
@@ -1049,57 +1046,62 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {"game ../g_main.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         // Included by every file of the game and client modules, through
         // their own headers too; the menus do not include it.
         {"a shared header changed",
-         [&] { append("game\\bg_public.h", "int more;\n"); },
+         [&] { Append("game\\bg_public.h", "int more;\n"); },
          {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c", "game ../g_main.c",
           "game ../g_bot.c", "game ../bg_misc.c"},
          {"cgame", "game"},
          true,
-         modules},
+         kAllModules},
         // The bots' "../../ui/menudef.h" is found beside the project first
         // (the source's ui folder); the project's own copy, which the
         // include directories would find next, counts all the same: a
         // compile, but the same object, and so no link.
         {"a header that the include directories would find changed",
-         [&] { append("ui\\menudef.h", "#define ITEM_TYPE_BUTTON 1\n"); },
+         [&] { Append("ui\\menudef.h", "#define ITEM_TYPE_BUTTON 1\n"); },
          {"game ../g_bot.c"},
          {},
          true,
-         modules},
+         kAllModules},
         // q_shared.h, which bg_public.h includes, is looked for in the
         // compiled file's folder first: for the client module, cgame.
         {"a header put where it is found first",
          [&] { WriteBytes(project + "\\cgame\\q_shared.h", "int q_shared_of_cgame;\n"); },
-         any,
+         kAny,
          {"cgame"},
          true,
-         modules},
+         kAllModules},
         {"a header deleted while another of its name is found",
          [&] { EXPECT_TRUE(DeleteFileA((project + "\\cgame\\q_shared.h").c_str())); },
-         any,
+         kAny,
          {"cgame"},
          true,
-         modules},
+         kAllModules},
         {"a file included with <...>",
          [&] {
              WriteBytes(project + "\\game\\angle.h", "int angle;\n");
-             append("game\\g_main.c", "#include <angle.h>\n");
+             Append("game\\g_main.c", "#include <angle.h>\n");
          },
          {"game ../g_main.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         {"a header included with <...> changed",
-         [&] { append("game\\angle.h", "int angled;\n"); },
+         [&] { Append("game\\angle.h", "int angled;\n"); },
          {"game ../g_main.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         // Every object is made again, and comes out as it was.
-        {"compile.bat changed", [&] { append("compile.bat", "rem changed\r\n"); }, all, {}, true, modules},
+        {"compile.bat changed",
+         [&] { Append("compile.bat", "rem changed\r\n"); },
+         kAllCompiles,
+         {},
+         true,
+         kAllModules},
         {"the toolchain changed",
          [&] {
              InstallToolchain(game + "\\tools2");
@@ -1108,31 +1110,31 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
              environment.push_back(
                  std::make_unique<ScopedEnvironment>("PATH", game + "\\tools2;" + std::string(path)));
          },
-         all,
+         kAllCompiles,
          {"ui", "cgame", "game"},
          true,
-         modules},
+         kAllModules},
         {"an object removed",
          [&] { EXPECT_TRUE(DeleteFileA((project + "\\cgame\\vm\\cg_view.asm").c_str())); },
          {"cgame ../cg_view.c"},
          {},
          true,
-         modules},
+         kAllModules},
         {"a file dated a year ahead",
          [&] { SetWriteTime(project + "\\game\\g_main.c", future); },
          {},
          {},
          true,
-         modules},
+         kAllModules},
         {"then edited, keeping its size and time",
          [&] {
-             edit("game\\g_main.c", "int g_main;", "int g_mai2;");
+             Edit("game\\g_main.c", "int g_main;", "int g_mai2;");
              SetWriteTime(project + "\\game\\g_main.c", future);
          },
          {"game ../g_main.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         // A branch switched and switched back.
         {"every file written again with the same content",
          [&] {
@@ -1156,7 +1158,7 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {},
          {},
          true,
-         modules},
+         kAllModules},
         {"a file added with Add File",
          [&] {
              WriteBytes(project + "\\game\\g_new.c", "#include \"g_local.h\"\nint g_new;\n");
@@ -1171,36 +1173,36 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {"game ../g_new.c"},
          {"game"},
          true,
-         modules},
+         kAllModules},
         // Two jobs at a time: the client module's files fail, and nothing
         // starts or links after the first of them.
         {"two files fail",
          [&] {
-             append("cgame\\cg_main.c", failure);
-             append("cgame\\cg_view.c", failure);
-             append("compile.bat", "rem changed again\r\n");
+             Append("cgame\\cg_main.c", failure);
+             Append("cgame\\cg_view.c", failure);
+             Append("compile.bat", "rem changed again\r\n");
          },
-         any,
+         kAny,
          {},
          false,
          {"cgame", "game", "qagame"}},
         {"both fixed",
          [&] {
-             edit("cgame\\cg_main.c", failure, "");
-             edit("cgame\\cg_view.c", failure, "");
+             Edit("cgame\\cg_main.c", failure, "");
+             Edit("cgame\\cg_view.c", failure, "");
          },
          {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c", "game ../g_main.c",
           "game ../g_bot.c", "game ../bg_misc.c", "game ../g_new.c"},
          {"ui", "cgame", "game"},
          true,
-         modules},
+         kAllModules},
         // A line of the modder's own: the batch runs as written.
         {"a batch edited by hand",
-         [&] { edit("cgame\\cgame.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n"); },
+         [&] { Edit("cgame\\cgame.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n"); },
          {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c"},
          {"cgame"},
          true,
-         modules},
+         kAllModules},
     });
     EXPECT_NE(std::string::npos, console.find("hand-written")) << console;
 }
@@ -1208,41 +1210,35 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
 // A build cut short at any point, a file saved while it compiles, or another
 // mod building into the same folder: the next build is right all the same.
 TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
-    auto append = [this](const std::string& relative, const std::string& text) { Append(relative, text); };
-    const std::vector<std::string> all = {
-        "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
-        "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
-    const std::vector<std::string> modules = {"ui", "cgame", "game", "qagame"};
-    const std::vector<std::string> any = kAny;
     const std::string saved = game + "\\saved.flag";
     std::thread saver;
     std::unique_ptr<ScopedEnvironment> waiting;
     RunSteps({
-        {"a first build", [] {}, all, {"ui", "cgame", "game"}, true, modules},
+        {"a first build", [] {}, kAllCompiles, {"ui", "cgame", "game"}, true, kAllModules},
         // Cut short while lcc writes the object: half an object is left
         // (the real lcc writes it where it is told), and nothing of it may
         // pass for the object of the file as it is.
         {"an object cut short",
-         [&] { append("game\\g_main.c", "int cut;\n"); },
-         any,
-         any,
+         [&] { Append("game\\g_main.c", "int cut;\n"); },
+         kAny,
+         kAny,
          false,
          {},
          "g_main.asm"},
-        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, modules},
+        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, kAllModules},
         {"a module cut short",
-         [&] { append("game\\g_bot.c", "int cut;\n"); },
-         any,
-         any,
+         [&] { Append("game\\g_bot.c", "int cut;\n"); },
+         kAny,
+         kAny,
          false,
          {},
          "\\vm\\game"},
-        {"the build after it", [] {}, {}, {"game"}, true, modules},
+        {"the build after it", [] {}, {}, {"game"}, true, kAllModules},
         // Saved while its compile runs: what was compiled is the file as it
         // was, and the next build compiles it again.
         {"a save during a compile",
          [&] {
-             append("game\\g_main.c", "int edited;\n");
+             Append("game\\g_main.c", "int edited;\n");
              DeleteFileA(saved.c_str());
              ClearLog();
              waiting = std::make_unique<ScopedEnvironment>("STANDIN_WAIT_FOR", saved);
@@ -1255,7 +1251,7 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
                      Sleep(100);
                  }
                  Sleep(300);
-                 append("game\\g_main.c", "int saved;\n");
+                 Append("game\\g_main.c", "int saved;\n");
                  WriteBytes(saved, "");
              });
          },
@@ -1268,7 +1264,7 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
              saver.join();
              waiting.reset();
          }},
-        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, modules},
+        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, kAllModules},
         // Another mod whose folder has this one's name writes its modules
         // into the same game folder.
         {"a mod of the same folder name built in between",
@@ -1284,7 +1280,7 @@ TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
          {},
          {"ui", "cgame", "game"},
          true,
-         modules},
+         kAllModules},
     });
 }
 
