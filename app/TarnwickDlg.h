@@ -94,7 +94,8 @@ public:
     // mod/AddMod.cpp: Add Mod, an existing mod folder put in the list.
     void OnAddModMenu();
 
-    // mod/BuildScripts.cpp: the generated build files and the launcher.
+    // mod/BuildScripts.cpp and mod/Launcher.cpp: the generated build files
+    // and the launcher.
     // The mod's name: the last component of its project directory.
     static std::string ModName(const std::string& directory);
     // The launcher of the project in `directory`: "<game>\<mod>.bat".

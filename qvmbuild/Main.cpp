@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "qvmbuild/Assembler.h"
 #include "qvmbuild/Batch.h"
 #include "qvmbuild/Includes.h"
 #include "qvmbuild/Options.h"
@@ -206,9 +207,12 @@ private:
         }
         Runner runner;
         Run run;
-        run.command = m_batch.link;
-        run.directory = m_vmDir;
         std::string why;
+        // With the option that makes the engine project's q3asm write the
+        // header the original game loads.
+        run.command = LinkCommand(m_batch.link, m_vmDir, why);
+        if (!why.empty()) Print(why + "\r\n");
+        run.directory = m_vmDir;
         if (!runner.Start(run, why)) {
             Print(why + "\r\n");
             return false;
@@ -218,7 +222,7 @@ private:
         if (!output.empty() && output.back() != '\n') output += "\r\n";
         Print(output);
         if (run.exitCode != 0) {
-            Print(m_options.sub + ": the link failed (" + m_batch.link + " ended with exit code " +
+            Print(m_options.sub + ": the link failed (" + run.command + " ended with exit code " +
                   std::to_string(run.exitCode) + ").\r\n");
             return false;
         }

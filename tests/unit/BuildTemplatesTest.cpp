@@ -15,6 +15,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "mod/Launcher.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/MiniSource.h"
@@ -116,6 +117,8 @@ protected:
         // original one ignores it.
         environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", game + "\\bin_nt\\"));
 
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
         // Setup takes the templates from beside the program, whatever the
@@ -509,7 +512,7 @@ TEST_P(BuildTemplatesApart, AModFromAnotherMachineBuildsIntoThisGameOnceAdded) {
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
     EXPECT_EQ(AllFour("mymod.v2"), Built("mymod.v2"));
     EXPECT_FALSE(Exists("c:\\elsewhere"));
-    EXPECT_EQ("quake3 +set fs_game mymod.v2 +set sv_pure 0", ReadBytes(game + "\\mymod.v2.bat"));
+    EXPECT_EQ(launcher::Text(game, "mymod.v2", "quake3.exe"), ReadBytes(game + "\\mymod.v2.bat"));
 }
 
 // A source without menudef.h still makes a mod, with no message. Its bots
@@ -609,7 +612,7 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
             calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
         EXPECT_EQ(c.lastInput, input);
         for (const char* name : c.built)
-            EXPECT_EQ(0u, ReadBytes(vm + name + ".qvm").find("; stand-in qvm")) << name;
+            EXPECT_EQ(0u, ModuleListing(ReadBytes(vm + name + ".qvm")).find("; stand-in qvm")) << name;
         for (const char* name : c.absent) EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
         for (const char* name : c.untouched) {
             EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
