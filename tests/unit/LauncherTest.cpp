@@ -88,6 +88,15 @@ protected:
         return Exists(game + "\\quake3.log") ? ReadBytes(game + "\\quake3.log") : "";
     }
 
+    // Runs the launcher, which must start no game and say `why`, waiting
+    // for a key so that its console stays open for the person to read it.
+    void ExpectNoStart(const std::string& why) {
+        tarnwick_test::Captured run;
+        EXPECT_EQ("", Play(&run));
+        EXPECT_EQ(1u, run.code);
+        EXPECT_NE(std::string::npos, run.output.find(why)) << run.output;
+    }
+
     std::string Log(const std::string& program) const {
         return "+set fs_game mymod +set sv_pure 0\n" + game + "\n" + game + "\\" + program + "\n";
     }
@@ -251,15 +260,9 @@ TEST_F(Launcher, RunFromAnotherFolderItStartsItsProgramInTheGameFolder) {
         EXPECT_EQ(0u, run.code) << run.output;
     }
 
-    // A launcher whose program is gone says so, and waits for a key.
+    // A launcher whose program is gone says so.
     DeleteFileA((game + "\\quake3e.x64.exe").c_str());
-    tarnwick_test::Captured run;
-    EXPECT_EQ("", Play(&run));
-    EXPECT_EQ(1u, run.code);
-    EXPECT_NE(std::string::npos,
-              run.output.find("\"" + game +
-                              "\\quake3e.x64.exe\" was not found: put the game program's file name in"))
-        << run.output;
+    ExpectNoStart("\"" + game + "\\quake3e.x64.exe\" was not found: put the game program's file name in");
 }
 
 TEST_F(Launcher, ForQuake3eTheDevPk3dirHoldsExactlyTheModsModules) {
@@ -300,13 +303,8 @@ TEST_F(Launcher, ForQuake3eTheDevPk3dirHoldsExactlyTheModsModules) {
     {
         tarnwick_test::HeldFile held(dev + "cgame.qvm");
         ASSERT_TRUE(held.held());
-        tarnwick_test::Captured run;
-        EXPECT_EQ("", Play(&run));
-        EXPECT_EQ(1u, run.code);
-        EXPECT_NE(std::string::npos,
-                  run.output.find("The mod's modules could not be put into \"" + mod +
-                                  "\\zz-mymod-dev.pk3dir\\vm\": the game was not started."))
-            << run.output;
+        ExpectNoStart("The mod's modules could not be put into \"" + mod +
+                      "\\zz-mymod-dev.pk3dir\\vm\": the game was not started.");
     }
     EXPECT_EQ(Log("quake3e.x64.exe"), Play());
     EXPECT_EQ("; a newer cgame", ReadBytes(dev + "cgame.qvm"));
