@@ -3,11 +3,15 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/Strings.h"
 
 LRESULT CTarnwickDlg::OnStartup(WPARAM, LPARAM) {
     DWORD disposition = 0;
-    if (OpenRootKey(&disposition) != ERROR_SUCCESS) {
-        fw::ShowMessage("Unknown error in startup. Application may be unstable.");
+    const LONG result = OpenRootKey(&disposition);
+    if (result != ERROR_SUCCESS) {
+        fw::ShowMessage("Error in startup: the project list in HKEY_LOCAL_MACHINE\\" + m_strRootKeyPath +
+                        " could not be opened. " + fw::SystemMessage(static_cast<unsigned long>(result)) +
+                        " Application may be unstable.");
         return 0;
     }
     // First run: find and confirm the installation. Later runs read what

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,6 @@ const int kMaxStoredText = 255;
 // "<subject> must be at most 255 characters long: ...", the refusal of a
 // text longer than the project store can read back.
 std::string TooLongToStore(const std::string& subject);
-
-// Characters that cmd.exe acts on inside the build batches; a file or
-// directory name that ends up in them must not contain any
-// (mod/BuildScripts.cpp).
-extern const char kBatchSpecialCharacters[];
 
 class CTarnwickDlg : public fw::Dialog {
 public:
@@ -100,6 +96,14 @@ public:
     static std::string ModName(const std::string& directory);
     // The launcher of the project in `directory`: "<game>\<mod>.bat".
     std::string LauncherPath(const std::string& directory) const;
+    // A subproject's generated file: "<dir>\<sub>\<sub><extension>".
+    static std::string GeneratedFilePath(const std::string& directory, const std::string& sub,
+                                         const char* extension);
+    // What the q3asm project file and the subproject batch hold when made
+    // from the assembly list and the batch template given.
+    std::string AssemblerFileText(const std::string& directory, const std::string& sub,
+                                  const std::string& list) const;
+    static std::string SubprojectBatchText(const std::string& sub, const std::string& batchTemplate);
     bool WriteAssemblerFiles(const std::string& directory);
     bool WriteSubprojectBatches(const std::string& directory);
     void WriteLauncher(std::string directory);
@@ -111,8 +115,6 @@ public:
     void OnCompileQvm();
     void OnPlayMod();
     void OnAddFile();
-    void AppendToSubproject(std::string fileName, const std::string& subdirectory, std::string subproject,
-                            const std::string& directory);
     void OnRemoveMod();
 
     // The state every command shares.
@@ -120,7 +122,14 @@ public:
     HICON m_hIcon;
     std::string m_strSourceDir;
     std::string m_strGameDir;
+    // The subprojects in the order the build files are written: ui, cgame,
+    // game. The one list of them.
     std::string m_strSubprojects[3];
+    // The same, in the order the folders are made and copied and Add File
+    // appends: game, cgame, ui.
+    std::vector<std::string> SubprojectsFromGame() const {
+        return std::vector<std::string>(std::rbegin(m_strSubprojects), std::rend(m_strSubprojects));
+    }
     // The highest project number this run has listed or added, lowered when
     // that project is removed. It chooses nothing: a new project's number
     // comes from the keys in the registry, which other programs may change.

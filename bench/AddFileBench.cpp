@@ -6,11 +6,12 @@
 // the bench's person filling Add File to Project (the real dialog, hidden)
 // with a new file of the game subproject. It appends a compile block to
 // game.dat and an object to buildgame.dat, then writes the q3asm file and
-// the batch of all three subprojects again from their lists.
+// the batch of the game subproject again from its list and body (each file
+// whole under another name, moved into place).
 //
 // The bare side makes the same files byte for byte: it appends the same two
-// lines, then reads each list and batch body whole and writes it out whole
-// behind the same first line and before the same last lines. Once without
+// lines, then reads game's list and batch body whole and writes each out
+// whole behind the same first line and before the same last lines. Once without
 // flushing and once flushing each written file as the program does, so that
 // the cost of putting the bytes on disk shows apart from the rest. Every
 // round starts from the same mod, both sides take turns, and a figure is a
@@ -111,7 +112,7 @@ bool Finish(HANDLE h, bool flush) {
     return CloseHandle(h) && ok;
 }
 
-// The baseline: the same two appends, then every q3asm file and batch
+// The baseline: the same two appends, then game's q3asm file and batch
 // written whole from its list or body read whole.
 bool BareAddFile(const std::string& mod, const std::string& gameDir, const std::string& added, bool flush) {
     const std::string modName = mod.substr(mod.find_last_of('\\') + 1);
@@ -126,7 +127,7 @@ bool BareAddFile(const std::string& mod, const std::string& gameDir, const std::
             return false;
     }
     std::string bytes;
-    for (const char* sub : kSubprojects) {
+    for (const char* sub : {"game"}) {
         const std::string s = sub;
         if (!ReadAll(mod + "\\build" + s + ".dat", bytes)) return false;
         HANDLE h = OpenForWrite(mod + "\\" + s + "\\" + s + ".q3asm", CREATE_ALWAYS);
@@ -135,7 +136,7 @@ bool BareAddFile(const std::string& mod, const std::string& gameDir, const std::
             !WriteAll(h, bytes) || !Finish(h, flush))
             return false;
     }
-    for (const char* sub : kSubprojects) {
+    for (const char* sub : {"game"}) {
         const std::string s = sub;
         if (!ReadAll(mod + "\\" + s + ".dat", bytes)) return false;
         HANDLE h = OpenForWrite(mod + "\\" + s + "\\" + s + ".bat", CREATE_ALWAYS);
@@ -208,12 +209,13 @@ int main(int argc, char** argv) {
         return took;
     };
     // The steps of Add File one by one, as the command runs them.
-    const char* const partNames[] = {"appends", "q3asm files", "batches"};
-    std::vector<std::vector<double>> partTimes(3);
+    // What New Mod and Add Mod spend on build files that come out the same:
+    // each is read and compared, and left as it is.
+    const char* const partNames[] = {"unchanged q3asm files", "unchanged batches"};
+    std::vector<std::vector<double>> partTimes(2);
     auto parts = [&]() {
         before.Write();
         const std::function<void()> steps[] = {
-            [&] { dlg.AppendToSubproject(added + ".c", "game", "game", mod); },
             [&] { dlg.WriteAssemblerFiles(mod); },
             [&] { dlg.WriteSubprojectBatches(mod); },
         };
@@ -223,7 +225,7 @@ int main(int argc, char** argv) {
             step();
             took.push_back(Now() - start);
         }
-        Check(after, "the steps of Add File", person.unexpected);
+        Check(before, "writing unchanged build files", person.unexpected);
         return took;
     };
 

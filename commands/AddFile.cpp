@@ -2,6 +2,10 @@
 // compile step in the batch template and an object in the assembly list.
 #include <windows.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/TarnwickDlg.h"
 #include "commands/AddFileDlg.h"
 #include "framework/App.h"
@@ -44,12 +48,11 @@ std::string FileToAddProblem(const std::string& typed, const std::string& direct
     // The name goes into batch files: characters that cmd.exe reads as
     // commands or variables would make the build run something else.
     if (remainder.find_first_of(kBatchSpecialCharacters) != std::string::npos)
-        return "The file name " + remainder +
-               " contains a character that the build batches cannot use (& | < > ^ % \"). Rename the file "
-               "and add it again.";
+        return "The file name " + remainder + " contains a character that the build batches cannot use (" +
+               SpelledCharacters(kBatchSpecialCharacters) + "). Rename the file and add it again.";
     // The compile line hands the path to lcc, where these end a word, and
     // q3asm reads its list in words too.
-    const size_t splitter = remainder.find_first_of(" ,;=()'{}:");
+    const size_t splitter = remainder.find_first_of(kWordBreakCharacters);
     if (splitter != std::string::npos)
         return "The file name " + remainder + " contains " +
                (remainder[splitter] == ' ' ? std::string("a blank")
@@ -76,28 +79,139 @@ std::string FileToAddProblem(const std::string& typed, const std::string& direct
         return "The file name " + remainder + " has more than one \".\": the compiler would write " +
                fw::Left(file.fileName, lastDot) + ".asm, but q3asm would look for " +
                fw::Left(file.fileName, dot) + ".asm. Rename the file and add it again.";
+    // The build compiles C files; a header comes in through the files that
+    // include it, and any other file would give an object that is never made.
+    if (fw::Mid(file.fileName, dot) != ".c")
+        return "The file name " + remainder +
+               " is not a .c file: the build compiles only C files, and a header is compiled with the "
+               "files that include it. Add a .c file.";
     // A compile step for a file that is not there would only break the build.
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return "The file " + fw::Trim(typed) + " does not exist. No file was added.";
     return std::string();
 }
 
-// Adds the line `text` at the end of an existing file; false after the
-// report when the file cannot be opened. A last line without its line end
-// gets one first, so that nothing already listed is joined to the new line.
-bool AppendLine(const std::string& path, const std::string& text) {
-    fw::File file;
-    if (!fw::OpenOrReport(file, path, fw::File::modeReadWrite)) return false;
-    const unsigned long long length = file.SeekToEnd();
-    char last = '\n';
-    if (length > 0) {
-        file.Seek(length - 1);
-        file.Read(&last, 1);
+// The compile step of `file` in the batch of `subproject`.
+std::string CompileLine(const FileToAdd& file, const std::string& subproject) {
+    // The compile line is read from <dir>\<sub>\vm, where the subproject's
+    // batch runs the compiles.
+    std::string line = "call ..\\compile ../";
+    if (file.subdirectory.empty())
+        line += "../" + file.fileName;
+    else if (file.subdirectory == subproject)
+        line += file.fileName;
+    else
+        line += "../" + file.subdirectory + "/" + file.fileName;
+    return line;
+}
+
+// `text` with `line` after it. A last line without its line end gets one
+// first, so that nothing already listed is joined to the new line.
+std::string WithLine(const std::string& text, const std::string& line) {
+    return text + (text.empty() || text.back() == '\n' ? "" : "\r\n") + line;
+}
+
+// True when the assembly list already has `object`. An entry counts by its
+// name without the folders before it: an object of that name from another
+// folder (..\cg_syscalls) holds the same definitions.
+bool ListsObject(const std::string& list, const std::string& object) {
+    std::istringstream lines(list);
+    for (std::string entry; std::getline(lines, entry);) {
+        entry = fw::Trim(entry);
+        if (fw::EqualNoCase(entry.substr(entry.find_last_of("\\/") + 1), object)) return true;
     }
-    file.SeekToEnd();
-    file.Write(last == '\n' ? text : "\r\n" + text);
-    file.Flush();
-    file.Close();
+    return false;
+}
+
+// A file that Add File writes: what it is to hold, what it held (to put it
+// back), and for a generated file what the templates made before this add
+// (to tell a hand edit).
+struct Rewrite {
+    std::string path;
+    std::string text;
+    std::string before;
+    bool existed;
+    bool generated;
+    std::string fromTemplates;
+};
+
+// The first free "<path>.bak", "<path>.bak1", "<path>.bak2", ...
+std::string FreeBackupName(const std::string& path) {
+    std::string name = path + ".bak";
+    for (int n = 1; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
+        name = path + ".bak" + std::to_string(n);
+    return name;
+}
+
+void RemoveFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) DeleteFileA(path.c_str());
+}
+
+// Reads what each generated file holds now, and keeps a copy of one that
+// was edited by hand beside it, named in `kept`. False after a message when
+// a file cannot be read or copied; no copy is then left.
+bool KeepHandEdits(std::vector<Rewrite>& rewrites, std::vector<std::string>& backups, std::string& kept) {
+    for (Rewrite& rewrite : rewrites) {
+        if (!rewrite.generated) continue;
+        try {
+            rewrite.before = fw::ReadWholeFile(rewrite.path);
+            rewrite.existed = true;
+        } catch (const fw::FileException& e) {
+            if (e.m_cause == fw::FileException::fileNotFound || e.m_cause == fw::FileException::badPath)
+                continue;  // made anew
+            RemoveFiles(backups);
+            fw::ShowMessage(fw::CouldNot("read", rewrite.path, e.m_osError) + " No file was added.");
+            return false;
+        }
+        if (rewrite.before == rewrite.fromTemplates) continue;
+        const std::string backup = FreeBackupName(rewrite.path);
+        if (!CopyFileA(rewrite.path.c_str(), backup.c_str(), TRUE)) {
+            const DWORD error = GetLastError();
+            RemoveFiles(backups);
+            fw::ShowMessage(fw::CouldNot("keep " + rewrite.path + " as", backup, error) +
+                            " No file was added.");
+            return false;
+        }
+        backups.push_back(backup);
+        kept += "\n" + rewrite.path + " as " + fw::LastPathComponent(backup);
+    }
+    return true;
+}
+
+// Writes each file whole. When one cannot be written, those written before
+// it are put back, last first, and false comes after the message: the build
+// is as it was.
+bool WriteAll(const std::vector<Rewrite>& rewrites, const std::vector<std::string>& backups) {
+    std::vector<const Rewrite*> done;
+    for (const Rewrite& rewrite : rewrites) {
+        if (rewrite.existed && rewrite.text == rewrite.before) continue;
+        try {
+            fw::WriteWholeFile(rewrite.path, rewrite.text);
+            done.push_back(&rewrite);
+        } catch (const fw::FileException& e) {
+            std::string notPutBack;
+            for (auto written = done.rbegin(); written != done.rend(); ++written) {
+                try {
+                    if ((*written)->existed)
+                        fw::WriteWholeFile((*written)->path, (*written)->before);
+                    else if (!DeleteFileA((*written)->path.c_str()))
+                        notPutBack += "\n" + (*written)->path;
+                } catch (const fw::FileException&) {
+                    notPutBack += "\n" + (*written)->path;
+                }
+            }
+            std::string text = e.ReportText() + " No file was added.";
+            if (notPutBack.empty()) {
+                RemoveFiles(backups);
+            } else {
+                // A hand edit may now live only in its copy: the copies stay.
+                text += "\n\nThese files could not be put back as they were:" + notPutBack;
+                if (!backups.empty()) text += "\n\nWhat the edited files held is kept beside them.";
+            }
+            fw::ShowMessage(text);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -106,17 +220,19 @@ bool AppendLine(const std::string& path, const std::string& text) {
 void CTarnwickDlg::OnAddFile() {
     const int number = SelectedProject("Select project to add a file to");
     if (!number) return;
-    if (number == 1) {
+    std::string directory;
+    if (!ReadProjectDirectory(number, directory, "No file was added.")) return;
+    if (SameFolder(directory, m_strSourceDir)) {
         fw::ShowMessage("Cannot add files to original Quake Source! Make a new mod and add files to that.");
         return;
     }
-    std::string directory;
-    if (!ReadProjectDirectory(number, directory, "No file was added.")) return;
 
     CAddFileDlg dlgAdd;
     dlgAdd.m_strInitialDirectory = directory;
     if (dlgAdd.DoModal() != IDOK) return;
-    if (!dlgAdd.m_bGame && !dlgAdd.m_bCgame && !dlgAdd.m_bUI) {
+    // One box for each subproject, in the order of m_strSubprojects.
+    const bool ticked[] = {dlgAdd.m_bUI, dlgAdd.m_bCgame, dlgAdd.m_bGame};
+    if (!ticked[0] && !ticked[1] && !ticked[2]) {
         fw::ShowMessage(
             "No subproject was ticked, so no file was added. Tick Game, Cgame or UI to add the file "
             "to their builds.");
@@ -130,29 +246,51 @@ void CTarnwickDlg::OnAddFile() {
         fw::ShowMessage(problem);
         return;
     }
+    const std::string object = fw::Left(file.fileName, fw::Find(file.fileName, '.'));
 
-    if (dlgAdd.m_bGame) AppendToSubproject(file.fileName, file.subdirectory, "game", directory);
-    if (dlgAdd.m_bCgame) AppendToSubproject(file.fileName, file.subdirectory, "cgame", directory);
-    if (dlgAdd.m_bUI) AppendToSubproject(file.fileName, file.subdirectory, "ui", directory);
-
-    WriteAssemblerFiles(directory);
-    WriteSubprojectBatches(directory);
-}
-
-void CTarnwickDlg::AppendToSubproject(std::string fileName, const std::string& subdirectory,
-                                      std::string subproject, const std::string& directory) {
-    // The compile line is read from <dir>\<sub>\vm, where the subproject's
-    // batch runs the compiles.
-    std::string line = "call ..\\compile ../";
-    if (subdirectory.empty())
-        line += "../" + fileName;
-    else if (subdirectory == subproject)
-        line += fileName;
-    else
-        line += "../" + subdirectory + "/" + fileName;
-
-    if (!AppendLine(directory + "\\" + subproject + ".dat", line + "\r\n@if errorlevel 1 goto quit\r\n"))
+    // Everything is read and checked before anything is written. A
+    // subproject whose template or list cannot be read is named and left
+    // out; the others go on.
+    std::vector<Rewrite> rewrites;
+    std::string listedIn;
+    for (int i = 2; i >= 0; --i) {
+        if (!ticked[i]) continue;
+        const std::string& sub = m_strSubprojects[i];
+        std::string batchTemplate, list;
+        try {
+            batchTemplate = fw::ReadWholeFile(directory + "\\" + sub + ".dat");
+            list = fw::ReadWholeFile(directory + "\\build" + sub + ".dat");
+        } catch (const fw::FileException& e) {
+            e.ReportError();
+            continue;
+        }
+        if (ListsObject(list, object)) listedIn += (listedIn.empty() ? "" : ", ") + sub;
+        const std::string newTemplate =
+            WithLine(batchTemplate, CompileLine(file, sub) + "\r\n@if errorlevel 1 goto quit\r\n");
+        const std::string newList = WithLine(list, object + "\r\n");
+        rewrites.push_back({directory + "\\" + sub + ".dat", newTemplate, batchTemplate, true, false, ""});
+        rewrites.push_back({directory + "\\build" + sub + ".dat", newList, list, true, false, ""});
+        rewrites.push_back({GeneratedFilePath(directory, sub, ".bat"), SubprojectBatchText(sub, newTemplate),
+                            "", false, true, SubprojectBatchText(sub, batchTemplate)});
+        rewrites.push_back({GeneratedFilePath(directory, sub, ".q3asm"),
+                            AssemblerFileText(directory, sub, newList), "", false, true,
+                            AssemblerFileText(directory, sub, list)});
+    }
+    if (!listedIn.empty()) {
+        fw::ShowMessage("The build of " + listedIn + " already has an object " + object +
+                        ": a second one would define everything in it twice. No file was added.");
         return;
-    AppendLine(directory + "\\build" + subproject + ".dat",
-               fw::Left(fileName, fw::Find(fileName, '.')) + "\r\n");
+    }
+    if (rewrites.empty()) return;
+
+    // A generated file that differs from what the templates made was edited
+    // by hand: it is kept beside itself before it is replaced.
+    std::vector<std::string> backups;
+    std::string kept;
+    if (!KeepHandEdits(rewrites, backups, kept) || !WriteAll(rewrites, backups)) return;
+    if (!backups.empty())
+        fw::ShowMessage(
+            "The file was added. These generated files had been changed by hand; what they held is kept "
+            "beside them:" +
+            kept);
 }

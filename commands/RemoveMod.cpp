@@ -12,7 +12,9 @@ void CTarnwickDlg::OnRemoveMod() {
     std::string directory, name;
     int parent = 0;
     GetProject(number, directory, name, parent);  // a key without its values is still removed
-    if (number == 1) {
+    // The game source is known by its folder, whatever number the store
+    // gave it.
+    if (!directory.empty() && SameFolder(directory, m_strSourceDir)) {
         fw::ShowMessage("Cannot remove original Quake III source from project!");
         return;
     }
@@ -20,7 +22,12 @@ void CTarnwickDlg::OnRemoveMod() {
         fw::ShowMessage("Project was not successfully removed!");
         return;
     }
-    fw::ShowMessage("Project code must be removed manually. Delete directory " + directory);
+    if (directory.empty())
+        fw::ShowMessage(
+            "The project was removed from the list. Its directory could not be read from its record, so "
+            "Tarnwick cannot name it: delete the project's directory manually if you no longer need it.");
+    else
+        fw::ShowMessage("Project code must be removed manually. Delete directory " + directory);
     m_ProjectList.DeleteString(line);
     if (number == m_nHighestProject) --m_nHighestProject;
 }

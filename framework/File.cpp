@@ -246,6 +246,15 @@ void CopyBlocks(File& in, File& out) {
     } while (got == sizeof buffer);
 }
 
+std::string ReadWholeFile(const std::string& name) {
+    File in(name, File::modeRead);
+    std::string bytes;
+    char buffer[kBlockSize];
+    for (unsigned n; (n = in.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    in.Close();
+    return bytes;
+}
+
 std::string PartFileName(const std::string& name) {
     return name + "." + std::to_string(GetCurrentProcessId()) + ".part";
 }

@@ -117,6 +117,10 @@ void CopyBlocks(File& in, File& out);
 // it was, and nothing of the attempt is left.
 void WriteWholeFile(const std::string& name, const std::string& bytes);
 
+// The whole of `name`. Throws the FileException (naming `name`) when it
+// cannot be opened or read.
+std::string ReadWholeFile(const std::string& name);
+
 // The name WriteWholeFile writes under before the move: in the same folder,
 // so that the move never copies, and of this process, so that two programs
 // writing one file never share it.

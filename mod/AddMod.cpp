@@ -5,24 +5,29 @@
 
 #include "framework/FileFind.h"
 #include "mod/AddModDlg.h"
+#include "mod/EditorTasks.h"
 
 void CTarnwickDlg::OnAddModMenu() {
     CAddModDlg dlgAdd;
     dlgAdd.m_strStartFolder = m_strGameDir;
-    dlgAdd.m_listed = StoredProjects();
+    // Read at OK, not before the dialog: another Tarnwick may list the
+    // folder while this one is open.
+    dlgAdd.m_listProjects = [this] { return StoredProjects(); };
     dlgAdd.m_needed = TemplateNames();
     for (const std::string& sub : m_strSubprojects) dlgAdd.m_needed.push_back(sub + "\\");
     if (dlgAdd.DoModal() != IDOK) return;
 
+    // Recorded first: when the record fails, the folder has not been
+    // touched. The mod was not made from a listed project here: it has no
+    // parent.
+    const std::string directory = dlgAdd.m_strDirectory;
+    if (!AddProject(directory, dlgAdd.m_strName, 0)) return;
     // The generated build files are made anew from the mod's own templates,
     // so that its modules go to this machine's game folder, wherever the
-    // mod was made. A file that cannot be written is named, and nothing is
-    // recorded.
-    const std::string directory = dlgAdd.m_strDirectory;
+    // mod was made. A file that cannot be written is named.
     if (!WriteAssemblerFiles(directory) || !WriteSubprojectBatches(directory)) return;
-    // The mod was not made from a listed project here: it has no parent.
-    if (!AddProject(directory, dlgAdd.m_strName, 0)) return;
     // A launcher of that name may serve another project with the same last
     // folder name; it is kept as it is.
     if (!fw::FileFind::Exists(LauncherPath(directory))) WriteLauncher(directory);
+    WriteEditorTasks(directory);
 }

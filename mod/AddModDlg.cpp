@@ -20,5 +20,6 @@ void CAddModDlg::OnOK() {
 }
 
 std::string CAddModDlg::DirectoryProblem(const std::string& canonical) {
-    return ExistingModProblem(canonical, m_listed, m_needed);
+    return ExistingModProblem(canonical, m_listProjects ? m_listProjects() : std::vector<StoredProject>(),
+                              m_needed);
 }

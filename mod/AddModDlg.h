@@ -1,6 +1,7 @@
 // Add Mod: the name and folder of an existing mod, to be put in the list.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ class CAddModDlg : public CModEntryDlg {
 public:
     explicit CAddModDlg(fw::Dialog* parent = nullptr);
 
-    // The projects already stored, none of whose folders may be added again.
-    std::vector<StoredProject> m_listed;
+    // The projects stored at the moment it is called, none of whose folders
+    // may be added again.
+    std::function<std::vector<StoredProject>()> m_listProjects;
     // What the folder must hold, relative to it ("ui\" for a folder).
     std::vector<std::string> m_needed;
 

@@ -7,6 +7,7 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/CreateModDlg.h"
+#include "mod/EditorTasks.h"
 #include "mod/ModDirectory.h"
 
 void CTarnwickDlg::OnCreateMod() {
@@ -31,8 +32,8 @@ void CTarnwickDlg::OnCreateMod() {
 
     if (!EnsureDirectory(directory, true)) return;
     // The order in which the source copy fills them.
-    for (const char* sub : {"\\game", "\\cgame", "\\ui"})
-        if (!EnsureDirectory(directory + sub, false)) return;
+    for (const std::string& sub : SubprojectsFromGame())
+        if (!EnsureDirectory(directory + "\\" + sub, false)) return;
 
     if (!CopySourceTree(source, directory)) return;
     if (!WriteAssemblerFiles(directory)) return;
@@ -41,6 +42,7 @@ void CTarnwickDlg::OnCreateMod() {
     AddProject(directory, dlgCreate.m_strName, number);
     WriteLauncher(directory);
     if (dlgCreate.m_bAlterVersion) StampGameVersion(directory);
+    WriteEditorTasks(directory);
 }
 
 bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {

@@ -7,7 +7,15 @@
 #include "app/TarnwickDlg.h"
 #include "framework/Strings.h"
 
-namespace {
+const char kBatchSpecialCharacters[] = "&|<>^%\"";
+const char kWordBreakCharacters[] = " ,;=()'{}:";
+const char kWildcardCharacters[] = "*?";
+
+std::string SpelledCharacters(const char* set) {
+    std::string spelled;
+    for (const char* c = set; *c; ++c) spelled += std::string(spelled.empty() ? "" : " ") + *c;
+    return spelled;
+}
 
 bool HasControlCharacter(const std::string& text) {
     for (const char c : text) {
@@ -16,6 +24,8 @@ bool HasControlCharacter(const std::string& text) {
     }
     return false;
 }
+
+namespace {
 
 // The identity of an existing folder: its volume and its number there.
 bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -90,7 +100,13 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
     // The directory's last part ends up in the launcher and the generated
     // batches, where cmd.exe would act on these characters.
     if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos)
-        return "Your mod directory must not contain any of these characters: & | < > ^ % \"";
+        return "Your mod directory must not contain any of these characters: " +
+               SpelledCharacters(kBatchSpecialCharacters);
+    // Whether the folder is there is asked by a search, which would take
+    // them as wildcards and find some other folder.
+    if (directory.find_first_of(kWildcardCharacters) != std::string::npos)
+        return "Your mod directory must not contain " + SpelledCharacters(kWildcardCharacters) +
+               ": Windows reads them as wildcards, not as part of a folder name.";
     std::string path, problem;
     if (!CanonicalModDirectory(directory, path, problem)) return problem;
     // What the project store could not read back is never stored.
@@ -112,6 +128,12 @@ bool SameProjectFolder(const std::string& canonical, const std::string& stored) 
     std::string storedCanonical, problem;
     if (!CanonicalModDirectory(stored, storedCanonical, problem)) storedCanonical = fw::MakeLower(stored);
     return storedCanonical == canonical || SameExistingFolder(canonical, stored);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::string canonical, problem;
+    if (!CanonicalModDirectory(a, canonical, problem)) canonical = fw::MakeLower(a);
+    return SameProjectFolder(canonical, b);
 }
 
 std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,

@@ -5,6 +5,22 @@
 #include <string>
 #include <vector>
 
+// The characters refused in the names that end up in the program's files
+// and commands, one set for what each protects.
+// cmd.exe acts on these inside the build batches and the launcher.
+extern const char kBatchSpecialCharacters[];
+// lcc ends a word of its command line, and q3asm a word of its list, at
+// these: a file name with one would be split in the compile step or the list.
+extern const char kWordBreakCharacters[];
+// The file functions read these as wildcards: a folder name with one could
+// match another folder.
+extern const char kWildcardCharacters[];
+// The characters of a set as a message names them: "& | < > ^ % \"".
+std::string SpelledCharacters(const char* set);
+// A tab, a line end or another control character: it would end up in the
+// project list, the launcher's fs_game and the generated batches.
+bool HasControlCharacter(const std::string& text);
+
 // Makes `typed` canonical: lower case, "/" read as "\", a path without a
 // drive put on drive c: (a leading "\" is the root of c:), "." and ".."
 // resolved, the dots and blanks that end a part dropped as Windows drops
@@ -23,6 +39,10 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
 // True when both paths name one folder that exists, however each is
 // spelled (a short 8.3 name, another letter case, a link).
 bool SameExistingFolder(const std::string& a, const std::string& b);
+
+// True when the project directories `a` and `b`, as stored or typed, name
+// one folder: the same canonical form, or the same existing folder.
+bool SameFolder(const std::string& a, const std::string& b);
 
 // True when the canonical directory `canonical` is the folder `stored`, as
 // a project record holds it: the same canonical form, or the same existing

@@ -62,10 +62,10 @@ bool CopyMenuDefinitions(const std::string& sourceDir, const std::string& from, 
 
 bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
     // Directory creation and the copy go game, cgame, ui.
-    if (!(CopyDirectoryFiles(from, to) && CopyDirectoryFiles(from + "\\game", to + "\\game") &&
-          CopyDirectoryFiles(from + "\\cgame", to + "\\cgame") &&
-          CopyDirectoryFiles(from + "\\ui", to + "\\ui") && CopyMenuDefinitions(m_strSourceDir, from, to)))
-        return false;
+    if (!CopyDirectoryFiles(from, to)) return false;
+    for (const std::string& sub : SubprojectsFromGame())
+        if (!CopyDirectoryFiles(from + "\\" + sub, to + "\\" + sub)) return false;
+    if (!CopyMenuDefinitions(m_strSourceDir, from, to)) return false;
     // The base game's menu module, which the ui build compiles, goes along
     // when the project has it; a project without it still makes a mod.
     fw::FileFind menu;

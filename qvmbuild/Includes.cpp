@@ -1,6 +1,7 @@
 #include "qvmbuild/Includes.h"
 
 #include <deque>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -13,9 +14,11 @@ std::string SkipBlanks(const std::string& text, size_t from) {
     return text.substr(from);
 }
 
-// The quoted names of a file's #include lines. Lines that conditionals or
-// comments would leave out count too: they can only add files.
-std::vector<std::string> QuotedIncludes(const std::string& bytes) {
+}  // namespace
+
+// Lines that conditionals or comments would leave out count too: they can
+// only add files.
+std::vector<std::string> IncludedNames(const std::string& bytes) {
     std::vector<std::string> names;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -27,13 +30,15 @@ std::vector<std::string> QuotedIncludes(const std::string& bytes) {
         std::string rest = SkipBlanks(line, 1);
         if (rest.compare(0, 7, "include") != 0) continue;
         rest = SkipBlanks(rest, 7);
-        if (rest.empty() || rest[0] != '"') continue;
-        const size_t close = rest.find('"', 1);
+        if (rest.empty() || (rest[0] != '"' && rest[0] != '<')) continue;
+        const size_t close = rest.find(rest[0] == '"' ? '"' : '>', 1);
         if (close == std::string::npos || close == 1) continue;
         names.push_back(rest.substr(1, close - 1));
     }
     return names;
 }
+
+namespace {
 
 // The directory part of a name as the preprocessor cuts it: at its last
 // "/" only; "." without one.
@@ -56,6 +61,7 @@ public:
     }
 
     void AddFile(const std::string& path) {
+        m_absent.erase(Lower(path));
         if (!m_visited.insert(Lower(path)).second) return;
         m_files.push_back(path);
         m_pending.push_back(path);
@@ -66,7 +72,7 @@ public:
             const std::string file = m_pending.front();
             m_pending.pop_front();
             const std::string dir = DirectoryOf(file);
-            for (const std::string& name : m_scanner.Includes(file)) {
+            for (const std::string& name : m_scanner.files().Includes(file)) {
                 // The directory of the file that holds the #include, for
                 // this name; every other directory, for all of them.
                 Look(dir, name);
@@ -78,13 +84,22 @@ public:
     }
 
     const std::vector<std::string>& files() const { return m_files; }
+    std::vector<std::string> absent() const {
+        std::vector<std::string> paths;
+        for (const auto& probe : m_absent) paths.push_back(probe.second);
+        return paths;
+    }
 
 private:
     // By value: looking adds directories, and `dir` may be one of them.
     void Look(const std::string dir, const std::string name) {
         const std::string path = FullPath(dir, name);
-        const FileState& state = m_scanner.State(path);
-        if (!state.exists || state.directory) return;
+        const FileState& state = m_scanner.files().State(path);
+        if (!state.exists || state.directory) {
+            // Found there later, it would be read before what is read now.
+            if (m_visited.count(Lower(path)) == 0) m_absent.emplace(Lower(path), path);
+            return;
+        }
         AddFile(path);
         // The engine's build adds the directory of each file it includes,
         // as its name was put together ("<dir>/<name>", cut at the last
@@ -96,38 +111,17 @@ private:
     IncludeScanner& m_scanner;
     std::vector<std::string> m_dirs, m_names, m_files;
     std::set<std::string> m_dirSet, m_nameSet, m_visited;
+    std::map<std::string, std::string> m_absent;
     std::deque<std::string> m_pending;
 };
 
 }  // namespace
 
-IncludeScanner::IncludeScanner(std::string vmDir, std::vector<std::string> includeDirs)
-    : m_vmDir(std::move(vmDir)), m_includeDirs(std::move(includeDirs)) {}
+IncludeScanner::IncludeScanner(Files& files, std::string vmDir, std::vector<std::string> includeDirs)
+    : m_files(files), m_vmDir(std::move(vmDir)), m_includeDirs(std::move(includeDirs)) {}
 
-const FileState& IncludeScanner::State(const std::string& fullPath) {
-    const std::string key = Lower(fullPath);
-    auto it = m_states.find(key);
-    if (it == m_states.end()) it = m_states.emplace(key, StateOf(fullPath)).first;
-    return it->second;
-}
-
-const std::vector<std::string>& IncludeScanner::Includes(const std::string& fullPath) {
-    const std::string key = Lower(fullPath);
-    auto it = m_includes.find(key);
-    if (it == m_includes.end()) {
-        std::string bytes;
-        DWORD error = 0;
-        // A file that cannot be read includes nothing here; its time still
-        // counts, and the compile itself says what is wrong.
-        it = m_includes
-                 .emplace(key, ReadWhole(fullPath, bytes, error) ? QuotedIncludes(bytes)
-                                                                 : std::vector<std::string>())
-                 .first;
-    }
-    return it->second;
-}
-
-std::vector<std::string> IncludeScanner::Dependencies(const std::string& compiled) {
+std::vector<std::string> IncludeScanner::Dependencies(const std::string& compiled,
+                                                      std::vector<std::string>* absent) {
     Closure closure(*this);
     const std::string source = FullPath(m_vmDir, compiled);
     // The compiled file's directory: as the preprocessor cuts its name (at
@@ -144,6 +138,7 @@ std::vector<std::string> IncludeScanner::Dependencies(const std::string& compile
     closure.Run();
     std::vector<std::string> files = closure.files();
     files.erase(files.begin());  // the source itself
+    if (absent) *absent = closure.absent();
     return files;
 }
 

@@ -5,7 +5,9 @@
 namespace qvmbuild {
 
 const char kUsage[] =
-    "usage: qvmbuild [-j N] [-c <copy path>] [-r <report file>] [-I<dir>]... <sub> \"<module path>\"\r\n";
+    "usage: qvmbuild [-j N] [-c <copy of the game module>] [-r <report file>] [-t]\r\n"
+    "                <sub> \"<module path>\" \"<compile rule>\" [<sub> \"<module path>\" \"<compile "
+    "rule>\"]...\r\n";
 
 namespace {
 
@@ -53,12 +55,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             (arg == "-c" ? options.copy : options.report) = argv[++i];
-        } else if (arg.compare(0, 2, "-I") == 0) {
-            if (arg.size() == 2) {
-                error = "-I needs a directory, written against it (-Idir).";
-                return false;
-            }
-            options.includeDirs.push_back(arg.substr(2));
+        } else if (arg == "-t") {
+            options.templates = true;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg + ".";
             return false;
@@ -66,13 +64,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2 || positional[0].empty() || positional[1].empty()) {
-        error = positional.size() < 2 ? "the subproject and the module path are needed."
-                                      : "too many arguments (" + positional[2] + ").";
+    if (positional.empty() || positional.size() % 3 != 0) {
+        error = "each module needs its subproject, its path and its compile rule.";
         return false;
     }
-    options.sub = positional[0];
-    options.module = positional[1];
+    for (size_t i = 0; i < positional.size(); i += 3) {
+        ModuleSpec spec{positional[i], positional[i + 1], positional[i + 2]};
+        if (spec.sub.empty() || spec.module.empty() || spec.rule.empty()) {
+            error = "a module's subproject, path or compile rule is empty.";
+            return false;
+        }
+        options.modules.push_back(spec);
+    }
     return true;
 }
 

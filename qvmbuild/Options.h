@@ -8,13 +8,23 @@ namespace qvmbuild {
 
 extern const char kUsage[];
 
-struct Options {
-    int jobs = 0;  // 0: not given with -j
-    std::string copy;
-    std::string report;
-    std::vector<std::string> includeDirs;
+// One module of the build: its subproject, the module's path and the
+// compile rule that compile.bat gives it ("lcc <options>", to which the
+// file is added).
+struct ModuleSpec {
     std::string sub;
     std::string module;
+    std::string rule;
+};
+
+struct Options {
+    int jobs = 0;        // 0: not given with -j
+    std::string copy;    // where the game module is copied (qagame.qvm)
+    std::string report;  // the file that names why a build failed
+    // The project's build templates stand in for its subproject batches
+    // and lists (the game source, whose own batches are never run).
+    bool templates = false;
+    std::vector<ModuleSpec> modules;
 };
 
 // False with `error` set (a sentence) when the command line is not one

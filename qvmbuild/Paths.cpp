@@ -103,6 +103,26 @@ bool WriteWhole(const std::string& path, const std::string& bytes, DWORD& error)
     return ok;
 }
 
+bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+bool WriteInPlace(const std::string& path, const std::string& bytes, DWORD& error) {
+    const std::string part = path + ".qvmbuild-part";
+    if (WriteWhole(part, bytes, error) && MoveIntoPlace(part, path, error)) return true;
+    DeleteFileA(part.c_str());
+    return false;
+}
+
+uint64_t Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 std::string SystemReason(DWORD code) {
     char buffer[512] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -31,6 +31,13 @@ FileState StateOf(const std::string& path);
 // The whole file; false with the system's error code.
 bool ReadWhole(const std::string& path, std::string& bytes, DWORD& error);
 bool WriteWhole(const std::string& path, const std::string& bytes, DWORD& error);
+// Moves a file that is whole over `to`; false with the system's error code.
+bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& error);
+// WriteWhole into `path` + ".qvmbuild-part", then moved over `path`: a
+// reader never finds the file empty or half written.
+bool WriteInPlace(const std::string& path, const std::string& bytes, DWORD& error);
+// The system's clock, in the steps of a file time.
+uint64_t Now();
 
 // The system's sentence for an error code, without its line end.
 std::string SystemReason(DWORD code);

@@ -30,7 +30,8 @@ Runner::~Runner() {
 }
 
 bool Runner::Start(Run& run, std::string& why) {
-    std::string commandLine = "cmd /d /c " + run.command;
+    std::string commandLine = run.program.empty() ? "cmd /d /c " + run.command : run.command;
+    const std::string& program = run.program.empty() ? m_cmd : run.program;
     why.clear();
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!m_endedCount || !CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
@@ -48,7 +49,7 @@ bool Runner::Start(Run& run, std::string& why) {
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessA(m_cmd.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                         run.directory.c_str(), &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(writeEnd);

@@ -12,7 +12,10 @@
 namespace qvmbuild {
 
 struct Run {
-    std::string command;    // what cmd runs: "cmd /d /c <command>"
+    // A program started by its path with `command` as its whole command
+    // line; without one, what cmd runs: "cmd /d /c <command>".
+    std::string program;
+    std::string command;
     std::string directory;  // where it runs
     // Once it has ended:
     std::string output;

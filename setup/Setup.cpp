@@ -11,6 +11,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/RegKey.h"
 #include "framework/Strings.h"
@@ -110,6 +111,15 @@ bool CTarnwickDlg::DeployTemplates() {
     const std::string working = WorkingFolder();
     // Templates not installed, gathered by the reason the system gave.
     std::vector<std::pair<std::string, std::string>> failures;
+    auto failed = [&failures](const std::string& name, const std::string& reason) {
+        auto same =
+            std::find_if(failures.begin(), failures.end(),
+                         [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
+        if (same == failures.end())
+            failures.emplace_back(reason, name);
+        else
+            same->second += ", " + name;
+    };
     for (const std::string& name : names) {
         std::string reason = "No source directory was given.";
         if (!m_strSourceDir.empty()) {
@@ -119,16 +129,28 @@ bool CTarnwickDlg::DeployTemplates() {
                 from = working + "\\" + name;
             const std::string to = m_strSourceDir + "\\" + name;
             // Tarnwick.exe may stand in the source directory itself.
-            if (fw::EqualNoCase(from, to) || CopyFileA(from.c_str(), to.c_str(), FALSE)) continue;
-            reason = fw::SystemMessage(GetLastError());
+            if (fw::EqualNoCase(from, to)) continue;
+            // Written whole under another name and moved into place: a copy
+            // that fails half-way leaves the template that was there.
+            try {
+                fw::WriteWholeFile(to, fw::ReadWholeFile(from));
+                continue;
+            } catch (const fw::FileException& e) {
+                reason = fw::SystemMessage(e.m_osError);
+            }
         }
-        auto same =
-            std::find_if(failures.begin(), failures.end(),
-                         [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
-        if (same == failures.end())
-            failures.emplace_back(reason, name);
-        else
-            same->second += ", " + name;
+        failed(name, reason);
+    }
+    // compile.bat tells the game source from a mod by this file, which
+    // names the source's folder (a mod's copy of it names another): the
+    // source's own batches build Team Arena's menus into \quake3, and are
+    // never run.
+    if (!m_strSourceDir.empty()) {
+        try {
+            fw::WriteWholeFile(m_strSourceDir + "\\gamesource.dat", m_strSourceDir + "\r\n");
+        } catch (const fw::FileException& e) {
+            failed("gamesource.dat", fw::SystemMessage(e.m_osError));
+        }
     }
     if (failures.empty()) return true;
 

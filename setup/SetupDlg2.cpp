@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <sstream>
+
 #include "framework/App.h"
 #include "framework/File.h"
 #include "framework/Interaction.h"
@@ -12,6 +14,17 @@ namespace {
 const char kAutoexec[] = "C:\\Autoexec.bat";
 const char kAutoexecBackup[] = "C:\\Autoexec.cps";
 const char kMsvcDirKey[] = "MSVCDir=";
+
+// Adds `line` after a blank line, unless the text has that very line
+// already: a second setup adds nothing twice.
+void AddLineOnce(std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    for (std::string present; std::getline(lines, present);) {
+        if (!present.empty() && present.back() == '\r') present.pop_back();
+        if (present == line) return;
+    }
+    text += "\r\n\r\n" + line;
+}
 }  // namespace
 
 CSetupDlg2::CSetupDlg2(fw::Dialog* parent) : fw::Dialog(IDD_SETUP2, parent) {}
@@ -76,38 +89,50 @@ bool CSetupDlg2::ResolveVcVarsPath() {
 }
 
 void CSetupDlg2::SetUpAutoexec() {
-    fw::File autoexec;
     try {
         fw::ShowMessage(
             "Tarnwick will be altering your Autoexec.bat file.  A backup file will be created : "
             "Autoexec.cps");
-        CopyFileA(kAutoexec, kAutoexecBackup, FALSE);
-        fw::FileException error;
-        if (!autoexec.Open("c:\\Autoexec.bat",
-                           fw::File::modeCreate | fw::File::modeNoTruncate | fw::File::modeWrite, &error))
-            throw error;
-        autoexec.SeekToEnd();
+        // The backup keeps the file as it was before setup first changed it:
+        // a later setup leaves it alone. When it cannot be made, the file is
+        // left as it is.
+        if (GetFileAttributesA(kAutoexecBackup) == INVALID_FILE_ATTRIBUTES &&
+            !CopyFileA(kAutoexec, kAutoexecBackup, TRUE)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+                error != ERROR_FILE_NOT_FOUND) {
+                fw::ShowMessage(
+                    fw::CouldNot(std::string("back up ") + kAutoexec + " to", kAutoexecBackup, error) +
+                    " Autoexec.bat was not changed.");
+                return;
+            }
+        }
+        std::string text;
+        try {
+            text = fw::ReadWholeFile(kAutoexec);
+        } catch (const fw::FileException& e) {
+            if (e.m_cause != fw::FileException::fileNotFound) throw;  // a missing one is made
+        }
+        const std::string before = text;
+        AddLineOnce(text, "echo off");
         // The toolchain's bin_nt lies beside the source directory. Without a
         // folder above the source there is none to add: a PATH entry built
         // from nothing would name the root of whatever drive is current.
         const std::string parent = fw::ParentFolder(m_strSource);
-        autoexec.Write("\r\n\r\necho off" +
-                       (parent.empty() ? std::string() : "\r\n\r\nPATH=\"%PATH%\";" + parent + "\\bin_nt"));
-        if (ResolveVcVarsPath()) {
-            autoexec.Write("\r\n\r\n" + m_strVcVarsPath);
-            autoexec.Close();
+        if (!parent.empty()) AddLineOnce(text, "PATH=\"%PATH%\";" + parent + "\\bin_nt");
+        const bool resolved = ResolveVcVarsPath();
+        if (resolved) AddLineOnce(text, m_strVcVarsPath);
+        // Written whole, so that no failure leaves the file half-written.
+        if (text != before) fw::WriteWholeFile(kAutoexec, text);
+        if (resolved)
             fw::ShowMessage(
                 "Your machine now needs to be rebooted manually in order for Tarnwick to work properly");
-        } else {
+        else
             fw::ShowMessage(m_strVcVarsProblem);
-            autoexec.Close();
-        }
     } catch (const fw::FileException& e) {
-        autoexec.Abort();
         fw::ShowMessage("A file exception was thrown when trying to setup Autoexec.bat. " +
                         fw::CouldNot("write", e.m_strFileName, e.m_osError));
     } catch (...) {
-        autoexec.Abort();
         fw::ShowMessage("An unknown exception occured when trying to setup Autoexec.bat");
     }
 }

@@ -12,13 +12,18 @@ rem directory beside the project directory. The original build of lcc finds
 rem its parts (q3cpp, q3rcc) on PATH too; the engine project's build finds
 rem them through LCCDIR, which its user sets.
 rem
-rem Where qvmbuild.exe stands beside this file, or beside the tools, each
-rem module's compiles go to it: it runs the compile lines of the subproject
-rem batch that are out of date (a C file, a header it includes, or this
-rem file changed since the object was made), as many at a time as the
-rem machine has processors (QVMBUILD_JOBS sets another number), and links
-rem the module only when something changed. Without it, or for a batch with
-rem lines of its own, the batch runs every line as it stands.
+rem Where qvmbuild.exe stands beside this file, or beside the tools, the
+rem whole build goes to it: it compiles what changed since the last build,
+rem judged by content and not by file times, as many files at a time as the
+rem machine has processors (QVMBUILD_JOBS sets another number), links the
+rem modules that changed, and holds the game's module folder meanwhile, so
+rem that two builds into one folder take turns. Without it, each subproject
+rem batch runs every line as it stands.
+rem
+rem The game source itself (the project that gamesource.dat, written by
+rem setup, names) is built from the templates like a mod, into its own vm
+rem folder: its own batches, lists and one-file compile.bat files, which
+rem build Team Arena's menus into \quake3, are never run or changed.
 if not "%~1"=="" goto compile_one
 
 setlocal
@@ -34,21 +39,57 @@ for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
 call :find_tools
 if errorlevel 1 goto failed
 call :find_qvmbuild
+call :which_project
+if defined QVMBUILD goto build_all
+if defined GAME_SOURCE goto build_source
 call :module ui
 if errorlevel 1 goto failed
 call :module cgame
 if errorlevel 1 goto failed
 call :module game
 if errorlevel 1 goto failed
-set "GAMEQVM=%OUTPUT%"
-rem The engine loads the server module under the name qagame.qvm; qvmbuild
-rem keeps that copy itself, and leaves an up-to-date one alone.
-for %%o in ("%GAMEQVM%") do set "QAGAME=%%~dpoqagame.qvm"
-if /i not "%GAMEQVM%"=="%QAGAME%" if not defined QAGAME_KEPT copy /y "%GAMEQVM%" "%QAGAME%" >nul
-if not exist "%QAGAME%" (
-    set "REASON=%QAGAME% could not be written."
-    goto failed
-)
+call :keep_qagame
+if errorlevel 1 goto failed
+goto succeeded
+
+:build_source
+call :source_module ui
+if errorlevel 1 goto failed
+call :source_module cgame
+if errorlevel 1 goto failed
+call :source_module game
+if errorlevel 1 goto failed
+call :keep_qagame
+if errorlevel 1 goto failed
+goto succeeded
+
+:build_all
+set "ARGS="
+call :prepare ui
+if errorlevel 1 goto failed
+call :prepare cgame
+if errorlevel 1 goto failed
+call :prepare game
+if errorlevel 1 goto failed
+set "TEMPLATES="
+if defined GAME_SOURCE set "TEMPLATES=-t"
+rem The engine loads the server module under the name qagame.qvm, which
+rem qvmbuild keeps beside it.
+for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
+set "KEEP="
+if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
+set "REPORT=%TEMP%\qvmbuild-%RANDOM%-%RANDOM%.failed"
+set "Q3BUILD_FAILED="
+"%QVMBUILD%" -r "%REPORT%" %TEMPLATES% %KEEP% %ARGS%
+set "STATUS=%errorlevel%"
+if not defined GAME_SOURCE for %%s in (ui cgame game) do del "%%s\compile.bat" 2>nul
+if exist "%REPORT%" set /p REASON=<"%REPORT%"
+if exist "%REPORT%" del "%REPORT%"
+if "%STATUS%"=="0" goto succeeded
+if not defined REASON set "REASON=qvmbuild stopped the build, as the lines above say."
+goto failed
+
+:succeeded
 echo.
 for %%p in ("%QAGAME%") do echo BUILD SUCCEEDED: ui, cgame and game are built; qagame.qvm is in %%~dpp
 goto finish
@@ -93,21 +134,36 @@ if exist "%TOOLS%qvmbuild.exe" set "QVMBUILD=%TOOLS%qvmbuild.exe"
 exit /b 0
 
 
-rem Builds one subproject: its batch compiles in SUB\vm, then runs q3asm.
-rem OUTPUT is left naming the module it made.
-:module
-set "SUB=%~1"
-set "Q3BUILD_FAILED="
+rem GAME_SOURCE is set when this is the game source: setup wrote into it
+rem gamesource.dat, which names its folder. A mod made from the source
+rem carries a copy of that file, which names another folder than the mod.
+:which_project
+set "GAME_SOURCE="
+set "NAMED_SOURCE="
+if not exist "%PROJECT%gamesource.dat" exit /b 0
+set /p NAMED_SOURCE=<"%PROJECT%gamesource.dat"
+if not defined NAMED_SOURCE exit /b 0
+for %%d in ("%NAMED_SOURCE%\.") do set "NAMED_SOURCE=%%~fd"
+for %%d in ("%PROJECT%.") do set "HERE=%%~fd"
+if /i "%NAMED_SOURCE%"=="%HERE%" set "GAME_SOURCE=1"
+exit /b 0
+
+
+rem OUTPUT: the module that SUB builds. For the game source its vm folder;
+rem for a mod what the first line of its q3asm project file names, as
+rem q3asm sees it from SUB\vm: the name is in double quotes, which q3asm
+rem needs around a drive or a blank, and they are taken off here. Tarnwick
+rem names the module with its extension; a project file written before that
+rem names it without, and q3asm adds it. The output directory is made, as
+rem q3asm does not make it.
+:output
 set "OUTPUT="
-echo.
-echo ---- %SUB% ----
+if defined GAME_SOURCE (
+    set "OUTPUT=%PROJECT%vm\%SUB%.qvm"
+    goto output_directory
+)
 call :make_batches
 if errorlevel 1 exit /b 1
-rem The output named on the first line of the q3asm project file, as q3asm
-rem sees it from SUB\vm; its directory has to exist before q3asm runs. The
-rem name is in double quotes, which q3asm needs around a drive or a blank:
-rem they are taken off here. Tarnwick names the module with its extension;
-rem a project file written before that names it without, and q3asm adds it.
 set "NAMED="
 for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
     if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
@@ -121,48 +177,75 @@ if not exist "%SUB%\vm\" md "%SUB%\vm"
 pushd "%SUB%\vm"
 for %%o in ("%NAMED%") do set "OUTPUT=%%~fo"
 popd
+:output_directory
 for %%o in ("%OUTPUT%") do set "OUTDIR=%%~dpo"
 if not exist "%OUTDIR%" md "%OUTDIR%"
 if not exist "%OUTDIR%" (
     set "REASON=the output directory %OUTDIR% could not be created."
     exit /b 1
 )
-copy /y "%SELF%" "%SUB%\compile.bat" >nul
-if not defined QVMBUILD goto run_batch
-rem qvmbuild follows the includes through the directories that lcc gets,
-rem and removes the module itself when the build fails.
-set "MODULE=%SUB%"
-call :includes
-set "KEEP="
-set "QAGAME=%OUTDIR%qagame.qvm"
-if /i "%SUB%"=="game" if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
-set "REPORT=%SUB%\qvmbuild.failed"
-if exist "%REPORT%" del "%REPORT%"
-"%QVMBUILD%" -r "%REPORT%" %KEEP% %INCLUDES% %SUB% "%OUTPUT%"
-set "STATUS=%errorlevel%"
-rem 3: the batch has lines of its own, and runs as it stands.
-if "%STATUS%"=="3" goto run_batch
-del "%SUB%\compile.bat" 2>nul
-if exist "%REPORT%" set /p Q3BUILD_FAILED=<"%REPORT%"
-if exist "%REPORT%" del "%REPORT%"
-if "%STATUS%"=="0" (
-    if defined KEEP set "QAGAME_KEPT=1"
-    goto module_checked
-)
-if exist "%OUTPUT%" del "%OUTPUT%"
-if defined Q3BUILD_FAILED goto module_checked
-set "REASON=%SUB%: qvmbuild stopped the build, as the lines above say."
-exit /b 1
+exit /b 0
 
-:run_batch
+
+rem Adds one module to what qvmbuild builds: its subproject, its module and
+rem its compile rule. A mod's batch may have lines of its own, which call
+rem ..\compile: a copy of this file stands in the subproject meanwhile.
+:prepare
+set "SUB=%~1"
+call :output
+if errorlevel 1 exit /b 1
+set "MODULE=%SUB%"
+call :rule
+set ARGS=%ARGS% %SUB% "%OUTPUT%" "%RULE%"
+if not defined GAME_SOURCE copy /y "%SELF%" "%SUB%\compile.bat" >nul
+exit /b 0
+
+
+rem Without qvmbuild: one subproject's batch compiles in SUB\vm, then runs
+rem q3asm. OUTPUT is left naming the module it made.
+:module
+set "SUB=%~1"
+set "Q3BUILD_FAILED="
+echo.
+echo ---- %SUB% ----
+call :output
+if errorlevel 1 exit /b 1
+copy /y "%SELF%" "%SUB%\compile.bat" >nul
 rem A module that failed to build must not be mistaken for an older one.
 if exist "%OUTPUT%" del "%OUTPUT%"
 if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
-set "QAGAME_KEPT="
 cd "%SUB%"
 call "%SUB%.bat"
 cd /d "%PROJECT%"
 del "%SUB%\compile.bat" 2>nul
+goto module_checked
+
+rem Without qvmbuild, the game source: the template's compile lines, one
+rem after another in SUB\vm, then q3asm on a list of the template's objects
+rem that names the module in the source's vm folder.
+:source_module
+set "SUB=%~1"
+set "Q3BUILD_FAILED="
+echo.
+echo ---- %SUB% ----
+call :output
+if exist "%OUTPUT%" del "%OUTPUT%"
+if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
+if not exist "%SUB%\vm\" md "%SUB%\vm"
+set "MODULE=%SUB%"
+call :rule
+pushd "%SUB%\vm"
+for /f "usebackq tokens=1-3" %%a in ("%PROJECT%%SUB%.dat") do (
+    if /i "%%a"=="call" if not defined Q3BUILD_FAILED call :compile_file %%c
+)
+if defined Q3BUILD_FAILED goto source_linked
+>"tarnwick-%SUB%.q3asm" echo -o "%OUTPUT%"
+type "%PROJECT%build%SUB%.dat" >>"tarnwick-%SUB%.q3asm"
+q3asm -f tarnwick-%SUB%
+del "tarnwick-%SUB%.q3asm"
+:source_linked
+popd
+
 :module_checked
 if defined Q3BUILD_FAILED (
     set "REASON=%SUB%: %Q3BUILD_FAILED% did not compile."
@@ -176,9 +259,19 @@ for %%p in ("%OUTPUT%") do echo %%~p
 exit /b 0
 
 
-rem The installed game source has no subproject batch or q3asm project file
-rem of its own (Tarnwick writes them only for mods): make them from the
-rem templates, as New Mod does, with the module put in the project's vm.
+rem The server module is loaded as qagame.qvm: a copy beside game.qvm.
+:keep_qagame
+for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
+if /i "%OUTPUT%"=="%QAGAME%" exit /b 0
+copy /y "%OUTPUT%" "%QAGAME%" >nul
+if exist "%QAGAME%" exit /b 0
+set "REASON=%QAGAME% could not be written."
+exit /b 1
+
+
+rem A mod without a subproject batch or q3asm project file gets them from
+rem the templates, as New Mod writes them, with the module put in the
+rem project's vm.
 :make_batches
 if exist "%SUB%\%SUB%.bat" if exist "%SUB%\%SUB%.q3asm" exit /b 0
 if not exist "%SUB%.dat" goto no_template
@@ -197,16 +290,12 @@ exit /b 1
 
 
 rem One file. The directory of this copy names the module: cgame compiles
-rem with its own define, ui with its own include directories. qvmbuild runs
-rem it the same way, and prints the file's name itself.
+rem with its own define, ui with its own include directories.
 :compile_one
 setlocal
 for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
-set "DEFINES=-DQ3_VM"
-if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
-call :includes
-if not defined QVMBUILD_JOB echo %~1
-lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES% %1
+call :rule
+call :compile_file %1
 if errorlevel 1 goto compile_one_failed
 endlocal
 exit /b 0
@@ -215,9 +304,22 @@ endlocal
 set "Q3BUILD_FAILED=%~1"
 exit /b 1
 
+rem Compiles one file with RULE; Q3BUILD_FAILED names it when it fails.
+:compile_file
+echo %~1
+%RULE% %1
+if errorlevel 1 (
+    set "Q3BUILD_FAILED=%~1"
+    exit /b 1
+)
+exit /b 0
 
-rem INCLUDES: the include directories of the module MODULE.
-:includes
+
+rem RULE: how a file of the module MODULE compiles, to which the file is
+rem added. qvmbuild is given it once per module.
+:rule
+set "DEFINES=-DQ3_VM"
+if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
 rem Where lcc looks for a quoted include, after the directory of the file
 rem it compiles. The two builds of the toolchain read -I differently: the
 rem original one (the game source's own lcc) relative to the working
@@ -240,4 +342,5 @@ rem The menu module is the base game's, from q3_ui, and so without
 rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
 rem of Team Arena.
 if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I. -Ivm"
+set "RULE=lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES%"
 exit /b 0

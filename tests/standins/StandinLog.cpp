@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace standin {
@@ -99,9 +100,40 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+bool HoldsNoCase(const std::string& text, const std::string& part) {
+    if (part.empty()) return false;
+    std::string a = text, b = part;
+    for (char& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : b) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return a.find(b) != std::string::npos;
+}
+
+}  // namespace
+
+// What a real tool does when it is cut short, or slow, on demand:
+//   STANDIN_WAIT_FOR=<file>   before writing, wait until that file exists
+//                             (a test changes a source meanwhile)
+//   STANDIN_CUT_SHORT=<text>  a file whose path holds that text is written
+//                             half, STANDIN_CUT_SIGNAL (a file) is made,
+//                             and the tool waits to be ended, as one whose
+//                             console is closed while it writes
 bool WriteFile(const std::string& path, const std::string& bytes) {
+    const std::string waitFor = Variable("STANDIN_WAIT_FOR");
+    for (int i = 0; !waitFor.empty() && i < 600 && !IsFile(waitFor); ++i) Sleep(100);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
+    if (HoldsNoCase(path, Variable("STANDIN_CUT_SHORT"))) {
+        std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
+        std::fflush(file);
+        const std::string signal = Variable("STANDIN_CUT_SIGNAL");
+        if (!signal.empty()) {
+            FILE* made = std::fopen(signal.c_str(), "wb");
+            if (made) std::fclose(made);
+        }
+        for (;;) Sleep(1000);
+    }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }

@@ -25,12 +25,33 @@
 //
 // STANDIN_LCC_COST_US_PER_BYTE makes it spend that much processor time per
 // byte it reads, as the real compiler does in proportion to its input.
+// STANDIN_LCC_STARTS_PARTS=1 gives it the real one's shape as well: it
+// starts its two parts (the preprocessor, then the compiler) as programs of
+// their own and waits for each, which under Wine costs more than the
+// compile itself. Started as q3cpp or q3rcc, it does nothing.
+//
+// "-o <file>" names the output, as lcc takes it with -S.
+//
+// Its messages take the real tools' forms, on standard error: a quoted
+// include that is not found is q3cpp's "cpp: <file>:<line> <includer>:<line>
+// ... Could not find include file "<name>"" (innermost first); a line that
+// holds STANDIN_SYNTAX_ERROR or STANDIN_WARNING gives q3rcc's
+// "<file>:<line>: <message>" or "<file>:<line>: warning: <message>", with
+// "<compiled file>: " before it when the line is in a header. An error
+// writes no .asm and exits 1; a warning alone exits 0. The code it writes
+// models what the linker meets: STANDIN_PROC(f) defines the function f,
+// STANDIN_USES(x) refers to x, STANDIN_DEFINES(x) defines the variable x;
+// with -Wf-g each function and reference comes after the "file" and "line"
+// directives of its source line, as the real one writes them, and the
+// variables come last, after no directive of their own.
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StandinLog.h"
@@ -71,8 +92,9 @@ std::string CutAtSlash(const std::string& name) {
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
 }
 
-// Where the build finds its parts; "" when it does.
-std::string MissingPart(Build build) {
+// Where the build finds its parts; "" when it does, with their paths in
+// `found` (preprocessor, compiler).
+std::string MissingPart(Build build, std::vector<std::string>& parts) {
     for (const char* part : {"q3cpp.exe", "q3rcc.exe"}) {
         if (build == Build::kEngine) {
             char dir[MAX_PATH] = {};
@@ -81,16 +103,105 @@ std::string MissingPart(Build build) {
             if (path.empty()) return std::string("LCCDIR is not set: cannot find ") + part;
             if (path.back() != '\\' && path.back() != '/') path += '\\';
             if (!standin::IsFile(path + part)) return "cannot find " + path + part;
+            parts.push_back(path + part);
         } else {
             char found[MAX_PATH] = {};
             char path[32767] = {};
             GetEnvironmentVariableA("PATH", path, sizeof path);
             if (!SearchPathA(path, part, nullptr, MAX_PATH, found, nullptr))
                 return std::string("cannot find ") + part + " on PATH";
+            parts.push_back(found);
         }
     }
     return std::string();
 }
+
+// ---- Messages and debug directives in the real tools' forms ----
+
+// A line of the source that the compiler reports on or turns into code.
+struct Marker {
+    std::string file;  // as the preprocessor names it: relative to the working directory
+    int line = 0;
+    std::string text;  // the source line
+    std::string kind;  // STANDIN_SYNTAX_ERROR, STANDIN_WARNING, STANDIN_PROC, STANDIN_USES, STANDIN_DEFINES
+    std::string name;  // of the symbol, for the last three
+};
+
+// The markers on one source line, in the order they stand.
+std::vector<Marker> MarkersOf(const std::string& file, int line, const std::string& text) {
+    std::vector<Marker> markers;
+    for (const char* kind :
+         {"STANDIN_SYNTAX_ERROR", "STANDIN_WARNING", "STANDIN_PROC(", "STANDIN_USES(", "STANDIN_DEFINES("}) {
+        const std::string key = kind;
+        const size_t at = text.find(key);
+        if (at == std::string::npos) continue;
+        Marker marker{file, line, text, key, ""};
+        if (key.back() == '(') {
+            marker.kind.pop_back();
+            const size_t close = text.find(')', at + key.size());
+            marker.name = text.substr(
+                at + key.size(), close == std::string::npos ? std::string::npos : close - at - key.size());
+        }
+        markers.push_back(marker);
+    }
+    return markers;
+}
+
+// q3cpp's message: each file of the include chain with its line, innermost
+// first, then the message.
+std::string CppMessage(const std::vector<std::pair<std::string, int>>& chain, const std::string& message) {
+    std::string text = "cpp: ";
+    for (auto frame = chain.rbegin(); frame != chain.rend(); ++frame)
+        text += frame->first + ":" + std::to_string(frame->second) + " ";
+    return text + message;
+}
+
+// Prints q3rcc's messages for the markers; how many were errors.
+int ReportCompilerMessages(const std::string& compiled, const std::vector<Marker>& markers) {
+    int errors = 0;
+    for (const Marker& marker : markers) {
+        if (marker.kind != "STANDIN_SYNTAX_ERROR" && marker.kind != "STANDIN_WARNING") continue;
+        const std::string where = (marker.file == compiled ? "" : compiled + ": ") + marker.file + ":" +
+                                  std::to_string(marker.line) + ": ";
+        if (marker.kind == "STANDIN_WARNING") {
+            std::fprintf(stderr, "%swarning: missing return value\n", where.c_str());
+        } else {
+            ++errors;
+            std::fprintf(stderr, "%ssyntax error; found `STANDIN_SYNTAX_ERROR' expecting `;'\n",
+                         where.c_str());
+        }
+    }
+    return errors;
+}
+
+// The code of the markers, as lcc writes bytecode assembly: a function
+// runs from its "proc" to the next one; with -Wf-g its lines and references
+// come after the directives that name their source line.
+std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
+    std::string code, variables, file, function;
+    for (const Marker& marker : markers) {
+        if (marker.kind == "STANDIN_DEFINES") {
+            variables += "export " + marker.name + "\r\nalign 4\r\nLABELV " + marker.name + "\r\nskip 4\r\n";
+            continue;
+        }
+        if (marker.kind != "STANDIN_PROC" && marker.kind != "STANDIN_USES") continue;
+        if (marker.kind == "STANDIN_PROC") {
+            if (!function.empty()) code += "endproc " + function + " 0 0\r\n";
+            function = marker.name;
+            code += "export " + function + "\r\ncode\r\nproc " + function + " 0 0\r\n";
+        }
+        if (debug) {
+            if (marker.file != file) code += "file \"" + (file = marker.file) + "\"\r\n";
+            code += "line " + std::to_string(marker.line) + "\r\n;" + std::to_string(marker.line) + ":" +
+                    marker.text + "\r\n";
+        }
+        if (marker.kind == "STANDIN_USES") code += "ADDRGP4 " + marker.name + "\r\nINDIRI4\r\n";
+    }
+    if (!function.empty()) code += "endproc " + function + " 0 0\r\n";
+    return code + (variables.empty() ? "" : "bss\r\n" + variables);
+}
+
+// ---- end of the real tools' forms ----
 
 class Preprocessor {
 public:
@@ -108,9 +219,11 @@ public:
         }
         m_bytesRead += bytes.size();
         m_read += bytes;
+        Frame frame(m_chain, path);
         int number = 0;
         for (const std::string& raw : standin::Lines(bytes)) {
-            ++number;
+            m_chain.back().second = ++number;
+            for (const Marker& marker : MarkersOf(path, number, raw)) m_markers.push_back(marker);
             std::string line = TrimLeft(raw);
             if (line.empty() || line[0] != '#') continue;
             line = TrimLeft(line.substr(1));
@@ -130,8 +243,7 @@ public:
             const std::string name = line.substr(1, end - 1);
             std::string found;
             if (!Find(name, close == '"', found)) {
-                // In the real lcc's words.
-                error = where + "Could not find include file \"" + name + "\"";
+                m_cppError = CppMessage(m_chain, "Could not find include file \"" + name + "\"");
                 return false;
             }
             if (m_build == Build::kEngine) m_includedDirs.push_back(CutAtSlash(found));
@@ -141,10 +253,22 @@ public:
     }
 
     size_t bytesRead() const { return m_bytesRead; }
+    // q3cpp's message when Scan stopped at it ("" for the stand-in's own).
+    const std::string& cppError() const { return m_cppError; }
+    const std::vector<Marker>& markers() const { return m_markers; }
     // Every file read, one after another, in the order read.
     const std::string& read() const { return m_read; }
 
 private:
+    // The files being read, outermost first, each with the line it is at.
+    struct Frame {
+        Frame(std::vector<std::pair<std::string, int>>& chain, const std::string& path) : m_chain(chain) {
+            chain.emplace_back(path, 0);
+        }
+        ~Frame() { m_chain.pop_back(); }
+        std::vector<std::pair<std::string, int>>& m_chain;
+    };
+
     // The places the build looks, in order: for a quoted name the compiled
     // file's directory first; then the include directories.
     bool Find(const std::string& name, bool quoted, std::string& found) const {
@@ -169,9 +293,37 @@ private:
     std::vector<std::string> m_includeDirs;
     std::vector<std::string> m_includedDirs;
     std::set<std::string> m_seen;
+    std::vector<std::pair<std::string, int>> m_chain;
+    std::vector<Marker> m_markers;
+    std::string m_cppError;
     size_t m_bytesRead = 0;
     std::string m_read;
 };
+
+// Starts each part and waits for it, as the real driver does.
+bool RunParts(const std::vector<std::string>& parts, std::string& error) {
+    for (const std::string& part : parts) {
+        std::string commandLine = "\"" + part + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(part.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process)) {
+            error = part + ": could not be started (" + std::to_string(GetLastError()) + ")";
+            return false;
+        }
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    return true;
+}
+
+bool IsSet(const char* name) {
+    char value[8] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value && std::string(value) == "1";
+}
 
 // Busy processor time, in proportion to the input.
 void Spend(size_t bytes) {
@@ -192,18 +344,21 @@ void Spend(size_t bytes) {
 }
 
 int Compile(int argc, char** argv) {
-    bool assemblyOnly = false, bytecode = false, vm = false;
+    bool assemblyOnly = false, bytecode = false, vm = false, debug = false;
     std::string defines;
     std::vector<std::string> includeDirs;
     std::vector<std::string> inputs;
+    std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-S") {
+        if (arg == "-o" && i + 1 < argc) {
+            output = argv[++i];
+        } else if (arg == "-S") {
             assemblyOnly = true;
         } else if (arg == "-Wf-target=bytecode") {
             bytecode = true;
         } else if (arg == "-Wf-g") {
-            continue;  // symbols for the debugger: nothing to check
+            debug = true;
         } else if (arg.compare(0, 2, "-D") == 0 && arg.size() > 2) {
             if (arg == "-DQ3_VM") vm = true;
             defines += " " + arg;
@@ -220,35 +375,50 @@ int Compile(int argc, char** argv) {
     if (inputs.size() != 1) return standin::Fail(kTool, "exactly one source file expected");
 
     const Build build = ChosenBuild();
-    const std::string missing = MissingPart(build);
+    std::vector<std::string> parts;
+    const std::string missing = MissingPart(build, parts);
     if (!missing.empty()) return standin::Fail(kTool, missing);
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
     std::string error;
     Preprocessor preprocessor(build, source, includeDirs);
-    if (!preprocessor.Scan(source, error)) return standin::Fail(kTool, error);
+    if (!preprocessor.Scan(source, error)) {
+        if (preprocessor.cppError().empty()) return standin::Fail(kTool, error);
+        std::fprintf(stderr, "%s\n", preprocessor.cppError().c_str());
+        return 1;
+    }
     Spend(preprocessor.bytesRead());
+    if (IsSet("STANDIN_LCC_STARTS_PARTS") && !RunParts(parts, error)) return standin::Fail(kTool, error);
+    if (ReportCompilerMessages(source, preprocessor.markers()) > 0) return 1;
 
     // <name>.asm in the current directory, naming what it was made from.
     std::string name = source.substr(standin::DirectoryOf(source).size());
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     const std::string asmText = "; source " + FullPath(source) + "\r\n; defines" + defines + "\r\n; read " +
-                                standin::Digest(preprocessor.read()) + "\r\n";
-    if (!standin::WriteFile(name + ".asm", asmText))
-        return standin::Fail(kTool, "cannot write " + name + ".asm");
+                                standin::Digest(preprocessor.read()) + "\r\n" +
+                                MarkerCode(preprocessor.markers(), debug);
+    if (output.empty()) output = name + ".asm";
+    if (!standin::WriteFile(output, asmText)) return standin::Fail(kTool, "cannot write " + output);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started as one of its own parts: the part's work is the driver's here.
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string me = Lower(self);
+    if (me.size() >= 9 &&
+        (me.compare(me.size() - 9, 9, "q3cpp.exe") == 0 || me.compare(me.size() - 9, 9, "q3rcc.exe") == 0))
+        return 0;
     const long long start = standin::Now();
     standin::LogInvocation(kTool, argc, argv);
     const int code = Compile(argc, argv);
     std::string input;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') input = argv[i];
+        if (argv[i][0] != '-' && std::string(argv[i - 1]) != "-o") input = argv[i];
     standin::LogSpan(kTool, input, start, standin::Now());
     return code;
 }

@@ -11,74 +11,49 @@
 // then ".qvm" added; so a dot in a folder name cuts the path there unless
 // the name ends in its own extension. Like the real one it does not create
 // the output's directory.
+// The .qvm it writes is the module header, then what it read: each object,
+// the first line of its .asm (for a compiled object, the source it came
+// from) and a digest of the whole .asm, so that a module linked from a stale
+// object shows. The header's code segment is that text.
 //
-// It plays either build of the real one, chosen by STANDIN_Q3ASM_BUILD:
-//   original (the default)  takes -f only (of the real one's -o and -f);
-//                           any other option stops
-//                           it with "Unknown option: <option>"; writes the
-//                           original module header (VM_MAGIC, 32 bytes)
+// It plays either build of the real one, chosen by STANDIN_Q3ASM_BUILD, or
+// when that is unset by STANDIN_LCC_BUILD (a toolchain comes as one build):
+//   original (the default)  of the options takes -f only (the real one also
+//                           -o); any other stops it with "Unknown option:
+//                           <option>"; writes the original module header
+//                           (VM_MAGIC, 32 bytes)
 //   engine                  also takes -vq3 (and -v, -m); writes the newer
 //                           header (VM_MAGIC_VER2, 36 bytes) unless given
 //                           -vq3, then the original one
-// Both stop as the real ones do, on standard output, exit code 1. A run
-// that stops at its command line reads no file and is not logged: the log
-// holds the assemblies.
-//
-// The .qvm it writes is the header, then what it read: each object, the
-// first line of its .asm (for a compiled object, the source it came from)
-// and a digest of the whole .asm, so that a module linked from a stale
-// object shows. The header's code segment is that text.
-#include <windows.h>
-
+// Both stop at a command line as the real ones do, on standard output, exit
+// code 1; such a run reads no file and is not logged, so the log holds the
+// assemblies. Like the real ones, both read only -o from the list: any
+// other token there is an object ("-vq3.asm").
+// It resolves symbols as the real one does: "proc", "LABELV" and "equ"
+// define one ("$" names within their object only), ADDRGP4 and "address"
+// refer to one. A second definition is "<entry>:<line> Multiple definitions
+// for <name>", a reference to nothing "<entry>:<line> ERROR: symbol <name>
+// undefined" (<line> a line of the entry's .asm). The original build
+// (the default) prints them on standard output
+// among its progress lines, exits 0 and writes no module (a link without
+// errors prints nothing here, though the real one prints its progress
+// always: the batch tests count the lines a build prints); the engine
+// project's ("engine") prints them on standard error with "error:" in place
+// of "ERROR:", and exits with the number of errors.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "StandinLog.h"
 
 namespace {
 
 const char kTool[] = "q3asm";
-
-const uint32_t kVmMagic = 0x12721444, kVmMagicVer2 = 0x12721445;
-
-enum class Build { kOriginal, kEngine };
-
-Build ChosenBuild() {
-    char value[32] = {};
-    const DWORD n = GetEnvironmentVariableA("STANDIN_Q3ASM_BUILD", value, sizeof value);
-    std::string text = n > 0 && n < sizeof value ? value : "";
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text == "engine" ? Build::kEngine : Build::kOriginal;
-}
-
-// The real tools' Error(): a banner, the message, and exit code 1.
-int Error(const std::string& message) {
-    std::printf("\n************ ERROR ************\n%s\r\n", message.c_str());
-    std::fflush(stdout);
-    return 1;
-}
-
-void PutInt(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-// The module header: magic, instruction count, then offset and length of
-// the code, offset and lengths of data, lit and bss; the newer header adds
-// the jump-target length.
-std::string Header(bool newer, size_t code) {
-    const uint32_t size = newer ? 36 : 32;
-    std::string header;
-    PutInt(header, newer ? kVmMagicVer2 : kVmMagic);
-    PutInt(header, 0);
-    PutInt(header, size);
-    PutInt(header, static_cast<uint32_t>(code));
-    PutInt(header, size + static_cast<uint32_t>(code));
-    for (int i = 0; i < (newer ? 4 : 3); ++i) PutInt(header, 0);
-    return header;
-}
 
 bool Separate(char c) {
     return c == ':' || c == '(' || c == ')' || c == '\'' || c == '{' || c == '}';
@@ -119,20 +94,129 @@ std::string ModuleFile(const std::string& output) {
     return (cut ? output.substr(0, dot) : output) + ".qvm";
 }
 
+// ---- Symbol errors in the real tools' forms ----
+
+std::string Variable(const char* name) {
+    char value[32] = {};
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    std::string text = n > 0 && n < sizeof value ? value : "";
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EngineBuild() {
+    const std::string own = Variable("STANDIN_Q3ASM_BUILD");
+    return (own.empty() ? Variable("STANDIN_LCC_BUILD") : own) == "engine";
+}
+
+// The blank-separated words of an .asm line.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
+        const size_t start = i;
+        while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// The messages of both passes over the objects (`entries` as the list names
+// them, `texts` their .asm), in the real one's order and form.
+std::vector<std::string> SymbolErrors(const std::vector<std::string>& entries,
+                                      const std::vector<std::string>& texts, bool engine) {
+    std::vector<std::string> messages;
+    std::set<std::string> defined;
+    const auto key = [](const std::string& name, size_t object) {
+        return name[0] == '$' ? name + "_" + std::to_string(object) : name;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::set<std::string> reported;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!engine) messages.push_back("pass " + std::to_string(pass) + ": " + entries[i]);
+            int number = 0;
+            for (const std::string& line : standin::Lines(texts[i])) {
+                ++number;
+                const std::vector<std::string> words = Words(line);
+                if (words.size() < 2) continue;
+                const std::string where = entries[i] + ":" + std::to_string(number) + " ";
+                if (pass == 0 && (words[0] == "proc" || words[0] == "LABELV" || words[0] == "equ")) {
+                    if (!defined.insert(key(words[1], i)).second)
+                        messages.push_back(where + "Multiple definitions for " + words[1]);
+                } else if (pass == 1 && (words[0] == "ADDRGP4" || words[0] == "address")) {
+                    const std::string name = words[1].substr(0, words[1].find_first_of("+-", 1));
+                    if (defined.count(key(name, i)) == 0 && reported.insert(key(name, i)).second)
+                        messages.push_back(where + (engine ? "error" : "ERROR") + ": symbol " + name +
+                                           " undefined");
+                }
+            }
+        }
+    }
+    return messages;
+}
+
+// Prints the messages where the build prints them; how many were errors.
+int ReportSymbolErrors(const std::vector<std::string>& entries, const std::vector<std::string>& texts,
+                       const std::string& output) {
+    const bool engine = EngineBuild();
+    const std::vector<std::string> messages = SymbolErrors(entries, texts, engine);
+    int errors = 0;
+    for (const std::string& message : messages) errors += message.compare(0, 5, "pass ") != 0;
+    if (errors == 0) return 0;
+    if (!engine) std::printf("outputFilename: %s\n", output.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(engine ? stderr : stdout, "%s\n", message.c_str());
+    if (!engine) {
+        std::printf("%i total errors\n", errors);
+        if (errors > 0) std::printf("Not writing a file due to errors\n");
+    }
+    std::fflush(stdout);
+    return errors;
+}
+
+// The real tools' Error(): a banner, the message, and exit code 1.
+int Error(const std::string& message) {
+    std::printf("\n************ ERROR ************\n%s\r\n", message.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+// ---- end of the real tools' forms ----
+
+void PutInt(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// The module header: magic, instruction count, then offset and length of
+// the code, offset and lengths of data, lit and bss; the newer header adds
+// the jump-target length.
+std::string Header(bool newer, size_t code) {
+    const uint32_t size = newer ? 36 : 32;
+    std::string header;
+    PutInt(header, newer ? 0x12721445 : 0x12721444);
+    PutInt(header, 0);
+    PutInt(header, size);
+    PutInt(header, static_cast<uint32_t>(code));
+    PutInt(header, size + static_cast<uint32_t>(code));
+    for (int i = 0; i < (newer ? 4 : 3); ++i) PutInt(header, 0);
+    return header;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Build build = ChosenBuild();
+    const bool engine = EngineBuild();
     if (argc < 2) return Error("usage: q3asm [-o output] <files> or q3asm -f <listfile>");
     std::string project;
-    bool originalHeader = build == Build::kOriginal;
+    bool originalHeader = !engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-f" && i + 1 < argc)
             project = argv[++i];
-        else if (build == Build::kEngine && arg == "-vq3")
+        else if (engine && arg == "-vq3")
             originalHeader = true;
-        else if (build == Build::kEngine && (arg == "-v" || arg == "-m"))
+        else if (engine && (arg == "-v" || arg == "-m"))
             continue;
         else if (arg[0] == '-')
             return Error("Unknown option: " + arg);
@@ -150,8 +234,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> objects;
     const std::vector<std::string> tokens = Tokens(bytes);
     for (size_t i = 0; i < tokens.size(); ++i) {
-        // Like the real ones, it takes no other option from the list: an
-        // option there names an object ("-vq3.asm").
         if (tokens[i] == "-o" && i + 1 < tokens.size())
             output = tokens[++i];
         else
@@ -160,6 +242,7 @@ int main(int argc, char** argv) {
     if (output.empty()) return standin::Fail(kTool, "no output named in " + project + ".q3asm");
 
     std::string qvm = "; stand-in qvm\r\n";
+    std::vector<std::string> texts;
     for (const std::string& object : objects) {
         std::string assembly;
         if (!standin::ReadFile(object + ".asm", assembly))
@@ -167,9 +250,15 @@ int main(int argc, char** argv) {
         const std::vector<std::string> asmLines = standin::Lines(assembly);
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\t" +
                standin::Digest(assembly) + "\r\n";
+        texts.push_back(assembly);
     }
 
     const std::string module = ModuleFile(output);
+    // Like the real one, it removes the module it would write either way.
+    if (const int errors = ReportSymbolErrors(objects, texts, output)) {
+        DeleteFileA(module.c_str());
+        return EngineBuild() ? errors : 0;
+    }
     const std::string directory = standin::DirectoryOf(module);
     if (!directory.empty() && !standin::IsDirectory(directory))
         return standin::Fail(kTool, "Error opening " + module);

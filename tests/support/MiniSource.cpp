@@ -116,6 +116,64 @@ void WriteMiniSource(const std::string& source, const std::string& gLocal, const
             WriteBytes(source + "\\" + from + "\\" + object + ".c", text + "int " + object + ";\n");
         }
     }
+    WritePublishedBuildFiles(source);
+}
+
+// The batch of one of the published source's subprojects, in its form:
+// each file compiled by "%cc%", the objects left in vm, q3asm run there.
+static std::string PublishedBatch(const std::string& defines, const std::string& includes,
+                                  const std::vector<std::string>& files, const std::string& list) {
+    std::string batch =
+        "rem make sure we have a safe environement\nset LIBRARY=\nset INCLUDE=\n\nmkdir vm\ncd vm\n\nset "
+        "cc=lcc " +
+        defines + " -S -Wf-target=bytecode -Wf-g " + includes + " %1\n\n";
+    for (const std::string& file : files) batch += "%cc% " + file + "\n@if errorlevel 1 goto quit\n";
+    return batch + "\nq3asm -f ../" + list + "\n:quit\ncd ..\n";
+}
+
+const std::vector<std::string> kPublishedBuildFiles = {
+    "game\\game.bat", "game\\game.q3asm", "cgame\\cgame.bat", "cgame\\cgame.q3asm", "ui\\ui.bat",
+    "ui\\ui.q3asm",   "ui\\compile.bat",  "q3_ui\\q3_ui.bat", "q3_ui\\q3_ui.q3asm", "q3_ui\\compile.bat"};
+
+void WritePublishedBuildFiles(const std::string& source) {
+    // The base game's three modules, written to \quake3\baseq3 on the
+    // source's drive; Team Arena's menus, built with MISSIONPACK, to
+    // \quake3\missionpack.
+    const std::string includes = "-I..\\..\\cgame -I..\\..\\game -I..\\..\\ui";
+    for (const Module& module : kModules) {
+        const std::string name = module.name == "ui" ? "q3_ui" : module.name;
+        std::vector<std::string> files;
+        std::string list = "-o \"\\quake3\\baseq3\\vm\\" +
+                           (module.name == "game" ? std::string("qagame") : module.name) + "\"\n";
+        for (const std::string& object : module.objects) {
+            list += object + "\n";
+            if (object[0] == '.') continue;
+            const std::string from = SourceDirectoryOf(module.name, object);
+            files.push_back(from == "game" && module.name != "game" ? "../../game/" + object + ".c"
+                                                                    : "../" + object + ".c");
+        }
+        WriteBytes(source + "\\" + name + "\\" + name + ".q3asm", list);
+        WriteBytes(
+            source + "\\" + name + "\\" + name + ".bat",
+            PublishedBatch(module.name == "cgame" ? "-DCGAME -DQ3_VM" : "-DQ3_VM", includes, files, name));
+    }
+    const std::vector<std::string> teamArena = {"ui_main", "..\\ui_syscalls", "ui_atoms",    "ui_players",
+                                                "ui_util", "ui_shared",       "ui_gameinfo", "bg_misc",
+                                                "bg_lib",  "q_math",          "q_shared"};
+    std::string list = "-o \"\\quake3\\missionpack\\vm\\ui\"\n";
+    std::vector<std::string> files;
+    for (const std::string& object : teamArena) {
+        list += object + "\n";
+        if (object[0] == '.') continue;
+        files.push_back(object.compare(0, 3, "ui_") == 0 ? "../" + object + ".c"
+                                                         : "../../game/" + object + ".c");
+    }
+    WriteBytes(source + "\\ui\\ui.q3asm", list);
+    WriteBytes(source + "\\ui\\ui.bat", PublishedBatch("-DMISSIONPACK -DQ3_VM", includes, files, "ui"));
+    // The one-file batches, which name no define.
+    for (const char* dir : {"ui", "q3_ui"})
+        WriteBytes(source + "\\" + dir + "\\compile.bat",
+                   "lcc -S -Wf-target=bytecode -Wf-g " + includes + " %1\n\n");
 }
 
 std::string ModuleListing(const std::string& qvm) {

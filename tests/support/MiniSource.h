@@ -38,4 +38,12 @@ std::string ExpectedListing(const std::string& project, const Module& module,
 // compile, q3_ui the base game's.
 void WriteMiniSource(const std::string& source, const std::string& gLocal, const std::string& bgPublic);
 
+// The build files that the published source carries (WriteMiniSource writes
+// them too), relative to the source, in their published form: each
+// subproject's batch and q3asm list, with its output in \quake3\... on the
+// source's drive, Team Arena's menus in ui, and the one-line compile.bat of
+// ui and q3_ui. A build of the source must never run, change or delete them.
+extern const std::vector<std::string> kPublishedBuildFiles;
+void WritePublishedBuildFiles(const std::string& source);
+
 }  // namespace tarnwick_test

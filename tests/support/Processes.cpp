@@ -106,7 +106,7 @@ bool PlaceProgram(const std::string& from, const std::string& to, std::string& w
 }
 
 Captured RunCaptured(const std::string& program, const std::string& commandLine, const std::string& directory,
-                     DWORD limitMs) {
+                     DWORD limitMs, const std::string& endWhen) {
     Captured result;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -138,7 +138,11 @@ Captured RunCaptured(const std::string& program, const std::string& commandLine,
             result.output.append(buffer, n);
     });
     if (result.started) {
-        result.ended = group.WaitAll(limitMs);
+        const DWORD slice = endWhen.empty() ? limitMs : 50;
+        for (DWORD waited = 0; waited < limitMs && !result.ended; waited += slice) {
+            if (!endWhen.empty() && GetFileAttributesA(endWhen.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+            result.ended = group.WaitAll(slice);
+        }
         if (!result.ended) group.EndAll();
         GetExitCodeProcess(process.hProcess, &result.code);
         CloseHandle(process.hThread);

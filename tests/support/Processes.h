@@ -55,9 +55,10 @@ struct Captured {
 
 // Runs a command line in `directory` with no console input, as a log or CI
 // would, its output and errors into one pipe; waits up to `limitMs` for it
-// and everything it started, and ends what still runs then.
+// and everything it started, and ends what still runs then. With `endWhen`,
+// it is all ended as soon as that file exists (a run cut short).
 Captured RunCaptured(const std::string& program, const std::string& commandLine, const std::string& directory,
-                     DWORD limitMs);
+                     DWORD limitMs, const std::string& endWhen = std::string());
 
 // Sets an environment variable (nullptr: removes it) for the process's own
 // children, and puts the old value back when it goes.

@@ -199,6 +199,37 @@ TEST_F(AddMod, RefusesWhatCannotBeListedAndWritesNothing) {
     EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), person.messages[0].type);
 }
 
+// Another Tarnwick lists the folder while the dialog is open: OK finds it
+// listed, says by whom, and the folder and the store stay as they were.
+TEST_F(AddMod, AFolderListedMeanwhileByAnotherProgramIsRefusedAtOk) {
+    const std::string files = DumpDirectory(tmp.path(), true);
+    person.ExpectModal(IDD_ADD_MOD, [&](ModalRun& run) {
+        run.SetText(IDC_MOD_NAME, "My Mod");
+        run.SetText(IDC_MOD_DIRECTORY, mod);
+        WriteProject(2, mod, "Theirs", 0);  // as the other program records it
+        person.ExpectMessage("Your mod directory " + mod + " is already listed, as Theirs in " + mod + ".");
+        run.Click(IDOK);
+        EXPECT_FALSE(run.Ended());
+        run.Click(IDCANCEL);
+    });
+    dlg.OnAddModMenu();
+    EXPECT_FALSE(KeyExists("Project 3"));
+    EXPECT_EQ(files, DumpDirectory(tmp.path(), true));
+}
+
+// The project is recorded before the folder's build files are written: when
+// the record fails, the folder is as it was.
+TEST_F(AddMod, ARecordThatFailsLeavesTheFolderAsItWas) {
+    WriteProject(2147483647, tmp / "mods\\last", "Last", 0);
+    const std::string files = DumpDirectory(tmp.path(), true);
+    Fill("My Mod", mod);
+    person.ExpectMessage(
+        "Error adding Project to registry. There is no project number left above Project 2147483647.");
+    dlg.OnAddModMenu();
+    EXPECT_EQ(files, DumpDirectory(tmp.path(), true));
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"Quake III Original Source", 1}}), Lines());
+}
+
 // Cancel, after a Browse that started at the game folder, records nothing.
 TEST_F(AddMod, CancelAfterBrowsingRecordsNothing) {
     const std::string registry = DumpKey(HKEY_LOCAL_MACHINE, TestKeyPath());

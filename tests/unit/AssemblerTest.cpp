@@ -128,8 +128,8 @@ TEST_F(ModuleHeader, QvmbuildLinksTheOriginalHeaderWithEitherBuild) {
         const char* build;
         const char* link;  // what the link ran
     } cases[] = {
-        {"original", "-f ../mod"},
-        {"engine", "-vq3 -f ../mod"},
+        {"original", "-f qvmbuild-link-mod"},
+        {"engine", "-vq3 -f qvmbuild-link-mod"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.build);
@@ -137,7 +137,8 @@ TEST_F(ModuleHeader, QvmbuildLinksTheOriginalHeaderWithEitherBuild) {
         DeleteFileA(log.c_str());
         ScopedEnvironment build("STANDIN_Q3ASM_BUILD", c.build);
         const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
-            ProgramDirectory() + "\\qvmbuild.exe", "qvmbuild mod \"" + module + "\"", project, kRunLimitMs);
+            ProgramDirectory() + "\\qvmbuild.exe", "qvmbuild mod \"" + module + "\" \"lcc -DQ3_VM -S\"",
+            project, kRunLimitMs);
         ASSERT_TRUE(run.started) << run.why;
         EXPECT_EQ(0u, run.code) << run.output;
         EXPECT_EQ(std::vector<std::string>{c.link}, Assemblies());

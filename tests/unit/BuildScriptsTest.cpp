@@ -155,7 +155,7 @@ TEST_F(BuildScripts, AMissingTemplateStopsAtItsSubprojectWithTheFileReport) {
         EXPECT_FALSE(dlg.WriteAssemblerFiles(dir));
     }
     EXPECT_EQ(OutputLine("ui") + "ui_main\r\n..\\ui_syscalls\r\n", Generated("ui", ".q3asm"));
-    EXPECT_EQ("", Generated("cgame", ".q3asm"));
+    EXPECT_FALSE(Exists("cgame", ".q3asm"));  // no empty file left behind
     EXPECT_FALSE(Exists("game", ".q3asm"));
     {
         ScriptedInteraction person;
@@ -163,7 +163,7 @@ TEST_F(BuildScripts, AMissingTemplateStopsAtItsSubprojectWithTheFileReport) {
         EXPECT_FALSE(dlg.WriteSubprojectBatches(dir));
     }
     EXPECT_NE("", Generated("ui", ".bat"));
-    EXPECT_EQ("", Generated("cgame", ".bat"));
+    EXPECT_FALSE(Exists("cgame", ".bat"));
     EXPECT_FALSE(Exists("game", ".bat"));
 }
 
@@ -194,7 +194,7 @@ TEST_F(BuildScripts, AListHeldByAnotherProgramIsReported) {
     person.ExpectMessage("A sharing violation occurred while accessing " + list + ".");
     EXPECT_FALSE(dlg.WriteAssemblerFiles(dir));
     CloseHandle(held);
-    EXPECT_EQ("", Generated("ui", ".q3asm"));
+    EXPECT_FALSE(Exists("ui", ".q3asm"));
 }
 
 TEST_F(BuildScripts, TheLauncherIsWrittenWholeOverAnOlderOne) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/FileFind.h"
@@ -27,6 +28,7 @@ namespace {
 
 using tarnwick_test::ExpectedListing;
 using tarnwick_test::kModules;
+using tarnwick_test::kPublishedBuildFiles;
 using tarnwick_test::ModalRun;
 using tarnwick_test::Module;
 using tarnwick_test::ModuleListing;
@@ -44,6 +46,9 @@ const char kFailMarker[] = "#error STANDIN_FAIL\n";
 // How long one build may take before the test gives up on it: a build here
 // takes seconds, and a test runs at most three within ctest's limit of 240 s.
 const DWORD kBatchLimitMs = 60000;
+
+// A step's list that is not checked: what runs depends on timing.
+const std::vector<std::string> kAny = {"*"};
 
 // The number of C files that the modules compile, without added ones.
 int ModuleCompiles() {
@@ -63,10 +68,11 @@ struct Invocation {
     std::string directory;
     std::vector<std::string> arguments;
 
-    // The argument that is not an option: lcc's source file.
+    // The argument that is not an option or the output lcc is told to
+    // write: lcc's source file.
     std::string Input() const {
-        for (const std::string& argument : arguments)
-            if (argument[0] != '-') return argument;
+        for (size_t i = 0; i < arguments.size(); ++i)
+            if (arguments[i][0] != '-' && (i == 0 || arguments[i - 1] != "-o")) return arguments[i];
         return std::string();
     }
 };
@@ -383,8 +389,10 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
         const std::string where = call.directory + "\\";
         if (call.tool == "q3asm") {
             ++assemblies;
-            ASSERT_EQ(2u, call.arguments.size());
-            EXPECT_TRUE(Exists(where + call.arguments[1] + ".q3asm")) << where << call.arguments[1];
+            // The list it was given, which names the objects of the module's
+            // own list, in the module's vm folder (the stand-in stops when
+            // it cannot read it).
+            EXPECT_EQ("-f", call.arguments[call.arguments.size() - 2]);
             continue;
         }
         ++compiles;
@@ -533,58 +541,67 @@ TEST_P(BuildTemplatesApart, ASourceWithoutMenudefMakesAModWhoseBotsCannotFindIt)
     EXPECT_NE(std::string::npos, console.find("Could not find include file \"../../ui/menudef.h\""))
         << console;
     EXPECT_NE(std::string::npos, console.find("BUILD FAILED")) << console;
-    EXPECT_EQ((std::vector<std::string>{fw::MakeLower(game + "\\mymod\\vm\\cgame.qvm"),
-                                        fw::MakeLower(game + "\\mymod\\vm\\ui.qvm")}),
-              Built("mymod"));
+    // A failed build leaves no module that could pass for one of it.
+    EXPECT_EQ(std::vector<std::string>(), Built("mymod"));
 }
 
 // The installed source has no batches of its own: the build makes them from
 // its templates and puts the modules into the source's vm directory.
+// The game source carries build files of its own (Team Arena's menus, output
+// in \\quake3 on its drive): Compile QVM builds it from the templates like a
+// mod, with qvmbuild and without, into its own vm folder, the base game's
+// menus from q3_ui, and leaves every published file as it was.
 TEST_P(BuildTemplates, ProjectOneBuildsToo) {
-    ASSERT_EQ(0, CompileQvm(source, 1)) << console;
-    for (const Module& module : kModules)
-        EXPECT_EQ(ExpectedListing(source, module, {}),
-                  ModuleListing(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
-            << module.name;
-    EXPECT_TRUE(Exists(source + "\\vm\\qagame.qvm"));
+    auto published = [this] {
+        std::string files;
+        for (const std::string& name : kPublishedBuildFiles) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            EXPECT_TRUE(GetFileAttributesExA((source + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+                << name;
+            files += name + " " + std::to_string(data.ftLastWriteTime.dwLowDateTime) + " " +
+                     ReadBytes(source + "\\" + name) + "\n";
+        }
+        return files;
+    };
+    const std::string before = published();
+    for (bool withQvmbuild : {true, false}) {
+        SCOPED_TRACE(withQvmbuild ? "with qvmbuild" : "without qvmbuild");
+        if (!withQvmbuild) {
+            ASSERT_TRUE(MoveFileA((source + "\\qvmbuild.exe").c_str(), (source + "\\qvmbuild.kept").c_str()));
+            RemoveTree(source + "\\vm");
+        }
+        ClearLog();
+        ASSERT_EQ(0, CompileQvm(source, 1)) << console;
+        for (const Module& module : kModules)
+            EXPECT_EQ(ExpectedListing(source, module, {}),
+                      ModuleListing(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
+                << module.name;
+        EXPECT_EQ(ReadBytes(source + "\\vm\\game.qvm"), ReadBytes(source + "\\vm\\qagame.qvm"));
+        EXPECT_EQ(before, published());
+        EXPECT_FALSE(Exists("C:\\quake3")) << console;
+        for (const Invocation& call : Log())
+            EXPECT_TRUE(std::find(call.arguments.begin(), call.arguments.end(), "-DMISSIONPACK") ==
+                        call.arguments.end());
+    }
+    ASSERT_TRUE(MoveFileA((source + "\\qvmbuild.kept").c_str(), (source + "\\qvmbuild.exe").c_str()));
 }
 
-// The first failure ends the build: nothing runs after it, the module it
-// stopped in is absent (an older one must not pass for the new one), the
-// later ones are untouched, and the exit code and the last line say so.
+// The first failure ends the build: no compile starts after it and nothing
+// links, no module or copy of qagame from before is left to pass for a new
+// one, and the exit code and the last line say so.
 TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
     struct Case {
         const char* what;
         const char* file;  // relative to the mod, gets the failure marker; none: a bad list
         const char* lastTool;
         const char* lastInput;  // lcc's source, or q3asm's project
-        std::vector<const char*> built, absent, untouched;
         const char* lastLine;
     } cases[] = {
-        {"a module's file",
-         "cgame\\cg_draw.c",
-         "lcc",
-         "../cg_draw.c",
-         {"ui"},
-         {"cgame"},
-         {"game", "qagame"},
+        {"a module's file", "cgame\\cg_draw.c", "lcc", "../cg_draw.c",
          "BUILD FAILED: cgame: ../cg_draw.c did not compile."},
-        {"an added file",
-         "game\\extra\\util.c",
-         "lcc",
-         "../../game\\extra/util.c",
-         {"ui", "cgame"},
-         {"game", "qagame"},
-         {},
+        {"an added file", "game\\extra\\util.c", "lcc", "../../game\\extra/util.c",
          "BUILD FAILED: game: ../../game\\extra/util.c did not compile."},
-        {"an object with no source",
-         nullptr,
-         "q3asm",
-         "../ui",
-         {},
-         {"ui"},
-         {"cgame", "game", "qagame"},
-         "BUILD FAILED: ui: "},
+        {"an object with no source", nullptr, "q3asm", "qvmbuild-link-ui", "BUILD FAILED: ui: "},
     };
     // One compile at a time, so that the failing file is the last one run.
     ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
@@ -600,8 +617,7 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         else
             WriteBytes(mod + "\\buildui.dat", list + "nosuchobject\r\n");
         dlg.WriteAssemblerFiles(mod);
-        for (const auto* names : {&c.absent, &c.untouched})
-            for (const char* name : *names) WriteBytes(vm + name + ".qvm", "older");
+        for (const char* name : {"ui", "cgame", "game", "qagame"}) WriteBytes(vm + name + ".qvm", "older");
         ClearLog();
 
         EXPECT_NE(0, CompileQvm(mod, 2));
@@ -611,12 +627,8 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
         const std::string input =
             calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
         EXPECT_EQ(c.lastInput, input);
-        for (const char* name : c.built)
-            EXPECT_EQ(0u, ModuleListing(ReadBytes(vm + name + ".qvm")).find("; stand-in qvm")) << name;
-        for (const char* name : c.absent) EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
-        for (const char* name : c.untouched) {
-            EXPECT_EQ("older", ReadBytes(vm + name + ".qvm")) << name;
-        }
+        for (const char* name : {"ui", "cgame", "game", "qagame"})
+            EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
         EXPECT_NE(std::string::npos, console.find(c.lastLine)) << console;
         EXPECT_EQ(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
 
@@ -863,6 +875,142 @@ protected:
         return clean;
     }
 
+    // Compile QVM cut short where a stand-in writes a file whose path holds
+    // `where`: it writes half of it, and the build is ended there, as when
+    // the console is closed.
+    void CompileCutShort(const std::string& project, const std::string& where) {
+        const std::string signal = game + "\\cut.signal";
+        DeleteFileA(signal.c_str());
+        ScopedEnvironment cut("STANDIN_CUT_SHORT", where);
+        ScopedEnvironment told("STANDIN_CUT_SIGNAL", signal);
+        const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
+            "", "cmd.exe /c \"" + project + "\\compile.bat\"", project, kBatchLimitMs, signal);
+        console = run.output;
+        EXPECT_TRUE(run.started) << run.why;
+        EXPECT_FALSE(run.ended) << console;
+        EXPECT_TRUE(Exists(signal)) << console;
+        DeleteFileA(signal.c_str());
+    }
+
+    // The project's files, without what a build made, in `to`.
+    void CopyProject(const std::string& from, const std::string& to) {
+        MakeTree(to);
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((from + "\\*").c_str(), &data);
+        ASSERT_NE(INVALID_HANDLE_VALUE, find);
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == ".." || fw::EqualNoCase(name, "vm")) continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                CopyProject(from + "\\" + name, to + "\\" + name);
+            else if (fw::EqualNoCase(name, "qvmbuild.exe"))
+                EXPECT_TRUE(
+                    CreateHardLinkA((to + "\\" + name).c_str(), (from + "\\" + name).c_str(), nullptr));
+            else
+                WriteBytes(to + "\\" + name, ReadBytes(from + "\\" + name));
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+
+    static uint64_t WriteTime(const std::string& path) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    }
+    static void SetWriteTime(const std::string& path, uint64_t time) {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+        FILETIME ft = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &ft)) << path;
+        CloseHandle(file);
+    }
+    static uint64_t Now() {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    }
+
+    // One step of a build loop: a change, the Compile QVM that follows, and
+    // what it must do.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> compiled;  // "<module> <file as its batch names it>"; kAny: not checked
+        std::vector<std::string> linked;    // kAny: not checked
+        bool builds;
+        std::vector<std::string> compared;  // with a clean build's
+        const char* cutShort = nullptr;     // the build is ended where a tool writes this
+        std::function<void()> after = {};   // once the build has ended
+    };
+
+    void Edit(const std::string& relative, const std::string& from, const std::string& to) {
+        const std::string path = project + "\\" + relative;
+        WriteBytes(path, fw::Replace(ReadBytes(path), from, to));
+    }
+    void Append(const std::string& relative, const std::string& text) {
+        const std::string path = project + "\\" + relative;
+        WriteBytes(path, ReadBytes(path) + text);
+    }
+
+    // Runs the steps one after another; after each, every module it names
+    // must equal a clean build's of the sources as they are then.
+    void RunSteps(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            const std::map<std::string, std::string> before = Modules();
+            const std::map<std::string, FILETIME> times = Times();
+            ClearLog();
+            DeleteFileA(spans.c_str());
+            if (step.cutShort)
+                CompileCutShort(project, step.cutShort);
+            else
+                EXPECT_EQ(step.builds, CompileQvm(project, 2) == 0) << console;
+            if (step.after) step.after();
+
+            std::vector<std::string> compiled, linked;
+            for (const Invocation& call : Log()) {
+                const std::string module =
+                    fw::LastPathComponent(call.directory.substr(0, call.directory.rfind('\\')));
+                if (call.tool == "lcc")
+                    compiled.push_back(module + " " + call.Input());
+                else
+                    linked.push_back(module);
+            }
+            std::vector<std::string> expected = step.compiled;
+            std::sort(expected.begin(), expected.end());
+            std::sort(compiled.begin(), compiled.end());
+            if (step.compiled != kAny) {
+                EXPECT_EQ(expected, compiled) << console;
+            }
+            if (step.linked != kAny) {
+                EXPECT_EQ(step.linked, linked) << console;
+            }
+            // A module that was not linked is left as it was, time and all.
+            const std::map<std::string, std::string> after = Modules();
+            const std::map<std::string, FILETIME> afterTimes = Times();
+            for (const char* name : {"ui", "cgame", "game"}) {
+                if (std::find(step.linked.begin(), step.linked.end(), name) != step.linked.end() ||
+                    !step.builds)
+                    continue;
+                EXPECT_EQ(before.at(name), after.at(name)) << name;
+                EXPECT_EQ(0, CompareFileTime(&times.at(name), &afterTimes.at(name))) << name;
+            }
+            if (step.builds) {
+                EXPECT_EQ(after.at("game"), after.at("qagame"));
+            }
+
+            if (step.compared.empty()) continue;
+            const std::map<std::string, std::string> clean = CleanBuild();
+            for (const std::string& name : step.compared) {
+                EXPECT_EQ(clean.at(name), after.at(name)) << name;
+                EXPECT_EQ(step.builds, !after.at(name).empty()) << name;
+            }
+        }
+    }
+
     std::string project, spans;
 };
 INSTANTIATE_TEST_SUITE_P(Toolchains, BuildLoop, ::testing::Values(kOriginal, kEngine), CaseName);
@@ -870,30 +1018,37 @@ INSTANTIATE_TEST_SUITE_P(Toolchains, BuildLoop, ::testing::Values(kOriginal, kEn
 TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) {
     const std::string failure = kFailMarker;
     auto edit = [this](const std::string& relative, const std::string& from, const std::string& to) {
-        const std::string path = project + "\\" + relative;
-        WriteBytes(path, fw::Replace(ReadBytes(path), from, to));
+        Edit(relative, from, to);
     };
-    auto append = [this](const std::string& relative, const std::string& text) {
-        const std::string path = project + "\\" + relative;
-        WriteBytes(path, ReadBytes(path) + text);
-    };
+    auto append = [this](const std::string& relative, const std::string& text) { Append(relative, text); };
     const std::vector<std::string> all = {
         "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
         "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
     const std::vector<std::string> modules = {"ui", "cgame", "game", "qagame"};
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        std::vector<std::string> compiled;  // "<module> <file as its batch names it>"
-        std::vector<std::string> linked;
-        bool builds;
-        std::vector<std::string> compared;  // with a clean build's
-    };
-    const Step steps[] = {
+    const std::vector<std::string> any = kAny;
+    std::string mainBefore;
+    uint64_t mainTimeBefore = 0;
+    const uint64_t future = Now() + 365ull * 24 * 3600 * 10000000;
+    RunSteps({
         {"a first build", [] {}, all, {"ui", "cgame", "game"}, true, modules},
         {"nothing changed", [] {}, {}, {}, true, modules},
         {"one C file changed",
-         [&] { append("game\\g_main.c", "int more;\n"); },
+         [&] {
+             mainBefore = ReadBytes(project + "\\game\\g_main.c");
+             mainTimeBefore = WriteTime(project + "\\game\\g_main.c");
+             append("game\\g_main.c", "int more;\n");
+         },
+         {"game ../g_main.c"},
+         {"game"},
+         true,
+         modules},
+        // As a copy from the game source, an unzipped backup or an undone
+        // edit puts it back: the old content with its old time.
+        {"a file put back with an older time",
+         [&] {
+             WriteBytes(project + "\\game\\g_main.c", mainBefore);
+             SetWriteTime(project + "\\game\\g_main.c", mainTimeBefore);
+         },
          {"game ../g_main.c"},
          {"game"},
          true,
@@ -907,14 +1062,55 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {"cgame", "game"},
          true,
          modules},
-        {"a header found through the include directories changed",
+        // The bots' "../../ui/menudef.h" is found beside the project first
+        // (the source's ui folder); the project's own copy, which the
+        // include directories would find next, counts all the same: a
+        // compile, but the same object, and so no link.
+        {"a header that the include directories would find changed",
          [&] { append("ui\\menudef.h", "#define ITEM_TYPE_BUTTON 1\n"); },
          {"game ../g_bot.c"},
+         {},
+         true,
+         modules},
+        // q_shared.h, which bg_public.h includes, is looked for in the
+        // compiled file's folder first: for the client module, cgame.
+        {"a header put where it is found first",
+         [&] { WriteBytes(project + "\\cgame\\q_shared.h", "int q_shared_of_cgame;\n"); },
+         any,
+         {"cgame"},
+         true,
+         modules},
+        {"a header deleted while another of its name is found",
+         [&] { EXPECT_TRUE(DeleteFileA((project + "\\cgame\\q_shared.h").c_str())); },
+         any,
+         {"cgame"},
+         true,
+         modules},
+        {"a file included with <...>",
+         [&] {
+             WriteBytes(project + "\\game\\angle.h", "int angle;\n");
+             append("game\\g_main.c", "#include <angle.h>\n");
+         },
+         {"game ../g_main.c"},
          {"game"},
          true,
          modules},
-        {"compile.bat changed",
-         [&] { append("compile.bat", "rem changed\r\n"); },
+        {"a header included with <...> changed",
+         [&] { append("game\\angle.h", "int angled;\n"); },
+         {"game ../g_main.c"},
+         {"game"},
+         true,
+         modules},
+        // Every object is made again, and comes out as it was.
+        {"compile.bat changed", [&] { append("compile.bat", "rem changed\r\n"); }, all, {}, true, modules},
+        {"the toolchain changed",
+         [&] {
+             InstallToolchain(game + "\\tools2");
+             char path[32767] = {};
+             GetEnvironmentVariableA("PATH", path, sizeof path);
+             environment.push_back(
+                 std::make_unique<ScopedEnvironment>("PATH", game + "\\tools2;" + std::string(path)));
+         },
          all,
          {"ui", "cgame", "game"},
          true,
@@ -922,7 +1118,46 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
         {"an object removed",
          [&] { EXPECT_TRUE(DeleteFileA((project + "\\cgame\\vm\\cg_view.asm").c_str())); },
          {"cgame ../cg_view.c"},
-         {"cgame"},
+         {},
+         true,
+         modules},
+        {"a file dated a year ahead",
+         [&] { SetWriteTime(project + "\\game\\g_main.c", future); },
+         {},
+         {},
+         true,
+         modules},
+        {"then edited, keeping its size and time",
+         [&] {
+             edit("game\\g_main.c", "int g_main;", "int g_mai2;");
+             SetWriteTime(project + "\\game\\g_main.c", future);
+         },
+         {"game ../g_main.c"},
+         {"game"},
+         true,
+         modules},
+        // A branch switched and switched back.
+        {"every file written again with the same content",
+         [&] {
+             std::function<void(const std::string&)> rewrite = [&](const std::string& dir) {
+                 WIN32_FIND_DATAA data;
+                 HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+                 do {
+                     const std::string name = data.cFileName, path = dir + "\\" + name;
+                     if (name == "." || name == ".." || fw::EqualNoCase(name, "vm") ||
+                         fw::EqualNoCase(name, "qvmbuild.exe") || fw::EqualNoCase(name, "qvmbuild.rec"))
+                         continue;
+                     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                         rewrite(path);
+                     else
+                         WriteBytes(path, ReadBytes(path));
+                 } while (FindNextFileA(find, &data));
+                 FindClose(find);
+             };
+             rewrite(project);
+         },
+         {},
+         {},
          true,
          modules},
         {"a file added with Add File",
@@ -940,19 +1175,18 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {"game"},
          true,
          modules},
-        // Two jobs at a time: the first two start together and fail; the
-        // third never starts, and the module goes.
+        // Two jobs at a time: the client module's files fail, and nothing
+        // starts or links after the first of them.
         {"two files fail",
          [&] {
              append("cgame\\cg_main.c", failure);
              append("cgame\\cg_view.c", failure);
              append("compile.bat", "rem changed again\r\n");
          },
-         {"ui ../../q3_ui/ui_main.c", "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c",
-          "cgame ../cg_view.c"},
-         {"ui"},
+         any,
+         {},
          false,
-         {"ui", "cgame"}},
+         {"cgame", "game", "qagame"}},
         {"both fixed",
          [&] {
              edit("cgame\\cg_main.c", failure, "");
@@ -960,7 +1194,7 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          },
          {"cgame ../cg_main.c", "cgame ../cg_view.c", "cgame ../../game/bg_misc.c", "game ../g_main.c",
           "game ../g_bot.c", "game ../bg_misc.c", "game ../g_new.c"},
-         {"cgame", "game"},
+         {"ui", "cgame", "game"},
          true,
          modules},
         // A line of the modder's own: the batch runs as written.
@@ -970,50 +1204,140 @@ TEST_P(BuildLoop, EachChangeRebuildsWhatItReachesAndTheModulesEqualACleanBuild) 
          {"cgame"},
          true,
          modules},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        const std::map<std::string, std::string> before = Modules();
-        const std::map<std::string, FILETIME> times = Times();
-        ClearLog();
-        DeleteFileA(spans.c_str());
-        EXPECT_EQ(step.builds, CompileQvm(project, 2) == 0) << console;
-
-        std::vector<std::string> compiled, linked;
-        for (const Invocation& call : Log()) {
-            const std::string module =
-                fw::LastPathComponent(call.directory.substr(0, call.directory.rfind('\\')));
-            if (call.tool == "lcc")
-                compiled.push_back(module + " " + call.Input());
-            else
-                linked.push_back(module);
-        }
-        std::vector<std::string> expected = step.compiled;
-        std::sort(expected.begin(), expected.end());
-        std::sort(compiled.begin(), compiled.end());
-        EXPECT_EQ(expected, compiled) << console;
-        EXPECT_EQ(step.linked, linked) << console;
-        // A module that was not linked is left as it was, time and all.
-        const std::map<std::string, std::string> after = Modules();
-        const std::map<std::string, FILETIME> afterTimes = Times();
-        for (const char* name : {"ui", "cgame", "game"}) {
-            if (std::find(step.linked.begin(), step.linked.end(), name) != step.linked.end() || !step.builds)
-                continue;
-            EXPECT_EQ(before.at(name), after.at(name)) << name;
-            EXPECT_EQ(0, CompareFileTime(&times.at(name), &afterTimes.at(name))) << name;
-        }
-        if (step.builds) {
-            EXPECT_EQ(after.at("game"), after.at("qagame"));
-        }
-
-        const std::map<std::string, std::string> clean = CleanBuild();
-        for (const std::string& name : step.compared) {
-            EXPECT_EQ(clean.at(name), after.at(name)) << name;
-            EXPECT_EQ(step.builds || name != "cgame", !after.at(name).empty()) << name;
-        }
-    }
+    });
     EXPECT_NE(std::string::npos, console.find("hand-written")) << console;
+}
+
+// A build cut short at any point, a file saved while it compiles, or another
+// mod building into the same folder: the next build is right all the same.
+TEST_P(BuildLoop, ABuildCutShortOrOverlappedLeavesTheNextOneRight) {
+    auto append = [this](const std::string& relative, const std::string& text) { Append(relative, text); };
+    const std::vector<std::string> all = {
+        "ui ../../q3_ui/ui_main.c",   "ui ../../q3_ui/ui_atoms.c", "cgame ../cg_main.c", "cgame ../cg_view.c",
+        "cgame ../../game/bg_misc.c", "game ../g_main.c",          "game ../g_bot.c",    "game ../bg_misc.c"};
+    const std::vector<std::string> modules = {"ui", "cgame", "game", "qagame"};
+    const std::vector<std::string> any = kAny;
+    const std::string saved = game + "\\saved.flag";
+    std::thread saver;
+    std::unique_ptr<ScopedEnvironment> waiting;
+    RunSteps({
+        {"a first build", [] {}, all, {"ui", "cgame", "game"}, true, modules},
+        // Cut short while lcc writes the object: half an object is left
+        // (the real lcc writes it where it is told), and nothing of it may
+        // pass for the object of the file as it is.
+        {"an object cut short",
+         [&] { append("game\\g_main.c", "int cut;\n"); },
+         any,
+         any,
+         false,
+         {},
+         "g_main.asm"},
+        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, modules},
+        {"a module cut short",
+         [&] { append("game\\g_bot.c", "int cut;\n"); },
+         any,
+         any,
+         false,
+         {},
+         "\\vm\\game"},
+        {"the build after it", [] {}, {}, {"game"}, true, modules},
+        // Saved while its compile runs: what was compiled is the file as it
+        // was, and the next build compiles it again.
+        {"a save during a compile",
+         [&] {
+             append("game\\g_main.c", "int edited;\n");
+             DeleteFileA(saved.c_str());
+             ClearLog();
+             waiting = std::make_unique<ScopedEnvironment>("STANDIN_WAIT_FOR", saved);
+             saver = std::thread([&] {
+                 for (int i = 0; i < 600; ++i) {
+                     bool started = false;
+                     for (const Invocation& call : Log())
+                         if (call.tool == "lcc" && call.Input() == "../g_main.c") started = true;
+                     if (started) break;
+                     Sleep(100);
+                 }
+                 Sleep(300);
+                 append("game\\g_main.c", "int saved;\n");
+                 WriteBytes(saved, "");
+             });
+         },
+         {"game ../g_main.c"},
+         {"game"},
+         true,
+         {},
+         nullptr,
+         [&] {
+             saver.join();
+             waiting.reset();
+         }},
+        {"the build after it", [] {}, {"game ../g_main.c"}, {"game"}, true, modules},
+        // Another mod whose folder has this one's name writes its modules
+        // into the same game folder.
+        {"a mod of the same folder name built in between",
+         [&] {
+             const std::string other = game + "\\elsewhere\\loop";
+             CopyProject(project, other);
+             char path[32767] = {};
+             GetEnvironmentVariableA("PATH", path, sizeof path);
+             ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
+             EXPECT_EQ(0, RunBatch(other + "\\compile.bat", other)) << console;
+             RemoveTree(game + "\\elsewhere");
+         },
+         {},
+         {"ui", "cgame", "game"},
+         true,
+         modules},
+    });
+}
+
+// Two builds into one module folder at once, of the same project or of two
+// mods with one folder name: the second waits for the first and says so,
+// both end well, and what is left is what a clean build makes.
+TEST_P(BuildLoop, TwoBuildsIntoOneFolderTakeTurns) {
+    // Compiles long enough (about half a second each) that the two builds
+    // overlap under Wine.
+    ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "5000");
+    const std::string other = game + "\\elsewhere\\loop";
+    CopyProject(project, other);
+    WriteBytes(other + "\\game\\g_main.c", ReadBytes(other + "\\game\\g_main.c") + "int other;\n");
+    char path[32767] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
+    auto together = [](const std::string& first, const std::string& second) {
+        tarnwick_test::Captured runs[2];
+        std::thread a([&] {
+            runs[0] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + first + "\\compile.bat\"", first,
+                                                 kBatchLimitMs);
+        });
+        Sleep(200);
+        runs[1] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + second + "\\compile.bat\"", second,
+                                             kBatchLimitMs);
+        a.join();
+        bool waited = false;
+        for (const tarnwick_test::Captured& run : runs) {
+            EXPECT_TRUE(run.ended) << run.output;
+            EXPECT_EQ(0u, run.code) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("BUILD SUCCEEDED")) << run.output;
+            waited = waited || run.output.find("Another build is writing to ") != std::string::npos;
+        }
+        EXPECT_TRUE(waited) << runs[0].output << runs[1].output;
+    };
+    for (const char* what : {"one project twice", "two projects"}) {
+        SCOPED_TRACE(what);
+        // The first of the two builds everything; the second waits even for
+        // a project that is up to date.
+        if (what == std::string("two projects"))
+            together(other, project);
+        else
+            together(project, project);
+        // The last build of this project leaves its own modules.
+        EXPECT_EQ(0, CompileQvm(project, 2)) << console;
+        const std::map<std::string, std::string> after = Modules(), clean = CleanBuild();
+        for (const char* name : {"ui", "cgame", "game", "qagame"})
+            EXPECT_EQ(clean.at(name), after.at(name)) << name;
+    }
+    RemoveTree(game + "\\elsewhere");
 }
 
 // Each module says what it compiled and what was up to date; and with two
@@ -1044,8 +1368,11 @@ TEST_P(BuildLoop, TheBuildSaysWhatItDidAndRunsTwoCompilesAtOnce) {
          {"ui: 2 compiled, 0 up to date; linked.", "cgame: 3 compiled, 0 up to date; linked.",
           "game: 3 compiled, 0 up to date; linked."})
         EXPECT_NE(std::string::npos, console.find(line)) << line << "\n" << console;
-    for (const char* count : {"[1/2] ../../q3_ui/ui_", "[2/2] ../../q3_ui/ui_", "[3/3] "})
+    // One count for the whole build: the modules' compiles run together.
+    for (int i = 1; i <= 8; ++i) {
+        const std::string count = "[" + std::to_string(i) + "/8] ";
         EXPECT_NE(std::string::npos, console.find(count)) << count << "\n" << console;
+    }
 
     // Two files that fail print their messages each under its own count.
     for (const char* file : {"cg_main.c", "cg_view.c"})

@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "res/resource.h"
@@ -31,6 +35,7 @@ protected:
         game = root / "Quake3";
         CreateDirectoryA(game.c_str(), nullptr);
         dlg.m_strGameDir = game;
+        dlg.m_strSourceDir = game + "\\source";
         mod = game + "\\MyMod";
         MakeProject(mod);
         WriteProject(1, game + "\\source", "Quake III Original Source", 0);
@@ -65,6 +70,16 @@ protected:
         WriteBytes(path, "int x;\n");
     }
     std::string Template(const std::string& sub) const { return ReadBytes(mod + "\\" + sub + ".dat"); }
+    // A generated file of the mod, "" when there is none.
+    std::string Generated(const std::string& sub, const std::string& extension) const {
+        const std::string path = mod + "\\" + sub + "\\" + sub + extension;
+        return fw::FileFind::Exists(path) ? ReadBytes(path) : "";
+    }
+    void RemoveGenerated() const {
+        for (const char* sub : {"game", "cgame", "ui"})
+            for (const char* extension : {".bat", ".q3asm"})
+                DeleteFileA((mod + "\\" + sub + "\\" + sub + extension).c_str());
+    }
     std::string List(const std::string& sub) const { return ReadBytes(mod + "\\build" + sub + ".dat"); }
     static std::string Block(const std::string& compile) {
         return "call ..\\compile " + compile + kCompileBlockEnd;
@@ -99,6 +114,7 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         MakeProject(mod);
+        RemoveGenerated();
         Touch(fw::Trim(c.typed));
         AddFile(c.typed, c.game, c.cgame, c.ui);
         const std::string blocks[] = {c.gameBlock, c.cgameBlock, c.uiBlock};
@@ -108,11 +124,11 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
             const bool ticked = !blocks[i].empty();
             EXPECT_EQ("@rem " + sub + "\r\n" + blocks[i], Template(sub));
             EXPECT_EQ(sub + "_main\r\n" + (ticked ? c.object + "\r\n" : ""), List(sub));
-            // The build files are written again from the templates, ticked or not.
-            EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
-                      ReadBytes(mod + "\\" + sub + "\\" + sub + ".bat"));
-            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + ".qvm\"\r\n" + List(sub),
-                      ReadBytes(mod + "\\" + sub + "\\" + sub + ".q3asm"));
+            // Only the build files of a ticked subproject are written again.
+            EXPECT_EQ(ticked ? Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd .." : "",
+                      Generated(sub, ".bat"));
+            EXPECT_EQ(ticked ? "-o \"" + game + "\\mymod\\vm\\" + sub + ".qvm\"\r\n" + List(sub) : "",
+                      Generated(sub, ".q3asm"));
         }
         EXPECT_TRUE(person.messages.empty());
     }
@@ -132,12 +148,139 @@ TEST_F(Commands, AddFileWithNoSubprojectTickedSaysSoAndWritesNothing) {
     }
 }
 
-TEST_F(Commands, AddFileTwiceListsTheFileTwice) {
+// An object already in a ticked subproject's list would be defined twice:
+// the whole add is refused, and nothing is written to any subproject.
+TEST_F(Commands, AddFileRefusesAnObjectTheBuildHasAlready) {
     Touch(mod + "\\game\\twice.c");
     AddFile(mod + "\\game\\twice.c", 1, 0, 0);
-    AddFile(mod + "\\game\\twice.c", 1, 0, 0);
-    EXPECT_EQ("@rem game\r\n" + Block("../twice.c") + Block("../twice.c"), Template("game"));
-    EXPECT_EQ("game_main\r\ntwice\r\ntwice\r\n", List("game"));
+    const std::string once = Template("game") + List("game") + Generated("game", ".bat");
+    const std::string twice =
+        "The build of game already has an object twice: a second one would define everything in it twice. "
+        "No file was added.";
+    AddFile(mod + "\\game\\twice.c", 1, 1, 0, {twice});
+    EXPECT_EQ(once, Template("game") + List("game") + Generated("game", ".bat"));
+    EXPECT_EQ("@rem cgame\r\n", Template("cgame"));
+    EXPECT_EQ("", Generated("cgame", ".bat"));
+
+    // The same name from another folder, in another letter case, or behind a
+    // folder in the list is the same object.
+    WriteBytes(mod + "\\buildcgame.dat", "cgame_main\r\n..\\CG_Syscalls\r\n  shared  \r\n");
+    Touch(mod + "\\cgame\\cg_syscalls.c");
+    Touch(mod + "\\game\\shared.c");
+    AddFile(
+        mod + "\\cgame\\cg_syscalls.c", 0, 1, 0,
+        {"The build of cgame already has an object cg_syscalls: a second one would define everything in it "
+         "twice. No file was added."});
+    AddFile(mod + "\\game\\shared.c", 1, 1, 1,
+            {"The build of cgame already has an object shared: a second one would define everything in it "
+             "twice. No file was added."});
+    EXPECT_EQ("game_main\r\ntwice\r\n", List("game"));
+    EXPECT_EQ("ui_main\r\n", List("ui"));
+    EXPECT_EQ("@rem cgame\r\n", Template("cgame"));
+}
+
+// Add File against build files edited by hand, for each combination of
+// boxes: only the ticked subprojects' files change; a generated file that
+// differs from what its template and list made is kept first as .bak, or
+// the next free .bak<N>, and the message names it; an edited file of an
+// unticked subproject stays as it is, with no copy.
+TEST_F(Commands, AddFileKeepsHandEditedBuildFilesOfTheSubprojectsItChanges) {
+    const std::string lower = fw::MakeLower(mod);
+    struct Case {
+        int game, cgame, ui;
+        std::vector<std::string> edited;   // generated files changed by hand
+        std::vector<std::string> backups;  // backups there already, of the first edited file
+    } cases[] = {
+        {1, 0, 0, {"cgame\\cgame.bat"}, {}},
+        {0, 1, 0, {"cgame\\cgame.bat"}, {}},
+        {1, 1, 1, {"game\\game.q3asm", "cgame\\cgame.bat", "ui\\ui.bat"}, {}},
+        {0, 1, 1, {"cgame\\cgame.bat", "ui\\ui.q3asm"}, {"cgame\\cgame.bat.bak"}},
+        {0, 1, 0, {"cgame\\cgame.bat"}, {"cgame\\cgame.bat.bak", "cgame\\cgame.bat.bak1"}},
+        {1, 0, 1, {"game\\game.bat"}, {"cgame\\cgame.bat.bak"}},
+        {1, 0, 1, {}, {}},
+        {0, 1, 1, {"game\\game.bat", "game\\game.q3asm"}, {}},
+    };
+    const char* subs[] = {"game", "cgame", "ui"};
+    Touch(mod + "\\game\\added.c");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.game) + std::to_string(c.cgame) + std::to_string(c.ui) + " " +
+                     std::to_string(c.edited.size()) + " " + std::to_string(c.backups.size()));
+        MakeProject(mod);
+        RemoveGenerated();
+        for (const char* sub : subs)
+            for (const char* name : {".bat", ".q3asm"})
+                for (const char* n : {"", "1", "2"})
+                    DeleteFileA((mod + "\\" + sub + "\\" + sub + name + ".bak" + n).c_str());
+        // As New Mod wrote them, for the canonical (lower-case) directory.
+        ASSERT_TRUE(dlg.WriteAssemblerFiles(lower) && dlg.WriteSubprojectBatches(lower));
+        for (const std::string& e : c.edited)
+            WriteBytes(mod + "\\" + e, ReadBytes(mod + "\\" + e) + "\r\necho my own line\r\n");
+        for (const std::string& b : c.backups) WriteBytes(mod + "\\" + b, "an older copy");
+        std::map<std::string, std::string> before;
+        for (const char* sub : subs)
+            for (const std::string& name :
+                 {std::string(sub) + ".dat", "build" + std::string(sub) + ".dat",
+                  std::string(sub) + "\\" + sub + ".bat", std::string(sub) + "\\" + sub + ".q3asm"})
+                before[name] = ReadBytes(mod + "\\" + name);
+
+        const int ticks[] = {c.game, c.cgame, c.ui};
+        const auto ticked = [&](const std::string& file) {
+            for (int i = 0; i < 3; ++i)
+                if (ticks[i] && file.compare(0, strlen(subs[i]) + 1, std::string(subs[i]) + "\\") == 0)
+                    return true;
+            return false;
+        };
+        // The backup each edited file of a ticked subproject gets, in the
+        // order Add File writes them: game, cgame, ui; batch, then list.
+        std::map<std::string, std::string> backupOf;
+        std::string kept;
+        for (const char* sub : subs) {
+            for (const std::string& e :
+                 {std::string(sub) + "\\" + sub + ".bat", std::string(sub) + "\\" + sub + ".q3asm"}) {
+                if (!ticked(e) || std::find(c.edited.begin(), c.edited.end(), e) == c.edited.end()) continue;
+                int taken = 0;
+                for (const std::string& b : c.backups) taken += b.compare(0, e.size(), e) == 0;
+                backupOf[e] = e + ".bak" + (taken ? std::to_string(taken) : "");
+                kept += "\n" + lower + "\\" + e + " as " + backupOf[e].substr(backupOf[e].find('\\') + 1);
+            }
+        }
+        std::vector<std::string> after;
+        if (!kept.empty())
+            after.push_back(
+                "The file was added. These generated files had been changed by hand; what they held is kept "
+                "beside them:" +
+                kept);
+        AddFile(mod + "\\game\\added.c", c.game, c.cgame, c.ui, after);
+
+        for (int i = 0; i < 3; ++i) {
+            const std::string sub = subs[i];
+            SCOPED_TRACE(sub);
+            if (!ticks[i]) {
+                for (const auto& file : before) {
+                    if (file.first.find(sub) == 0 || file.first.find("build" + sub) == 0) {
+                        EXPECT_EQ(file.second, ReadBytes(mod + "\\" + file.first)) << file.first;
+                    }
+                }
+                continue;
+            }
+            EXPECT_EQ("@rem " + sub + "\r\n" + Block(sub == "game" ? "../added.c" : "../../game/added.c"),
+                      Template(sub));
+            EXPECT_EQ(sub + "_main\r\nadded\r\n", List(sub));
+            EXPECT_EQ(Template(sub) + "\r\nq3asm -f ../" + sub + "\r\n:quit\r\ncd ..",
+                      Generated(sub, ".bat"));
+            EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + sub + ".qvm\"\r\n" + List(sub),
+                      Generated(sub, ".q3asm"));
+        }
+        for (const std::string& e : c.edited) {
+            const auto backup = backupOf.find(e);
+            if (backup != backupOf.end()) {
+                EXPECT_EQ(before[e], ReadBytes(mod + "\\" + backup->second)) << e;
+            } else {
+                EXPECT_FALSE(fw::FileFind::Exists(mod + "\\" + e + ".bak")) << e;
+            }
+        }
+        for (const std::string& b : c.backups) EXPECT_EQ("an older copy", ReadBytes(mod + "\\" + b)) << b;
+    }
 }
 
 // A last line without its line end gets one first: no object already in
@@ -149,6 +292,7 @@ TEST_F(Commands, AddFileEndsALastLineWithoutLineBreakBeforeItsOwn) {
     for (const auto& list : lists) {
         WriteBytes(mod + "\\game.dat", list.first);
         WriteBytes(mod + "\\buildgame.dat", list.second);
+        RemoveGenerated();
         AddFile(mod + "\\game\\x.c", 1, 0, 0);
         const bool ended = list.first[0] == '\0' || fw::Right(list.first, 1) == "\n";
         EXPECT_EQ(list.first + std::string(ended ? "" : "\r\n") + Block("../x.c"), Template("game"));
@@ -205,6 +349,11 @@ TEST_F(Commands, AddFileRefusesNamesTheBuildCannotUse) {
         return "The file name " + name + " contains " + what +
                ", which would split it in the compile step or the q3asm list." + rename;
     };
+    const auto notC = [&](const std::string& name) {
+        return "The file name " + name +
+               " is not a .c file: the build compiles only C files, and a header is compiled with the files "
+               "that include it. Add a .c file.";
+    };
     struct Case {
         std::string below;  // the path below the project directory
         std::string message;
@@ -222,6 +371,8 @@ TEST_F(Commands, AddFileRefusesNamesTheBuildCannotUse) {
          "q_shared.v2.asm, but "
          "q3asm would look for q_shared.asm." +
              rename},
+        {"game\\g_local.h", notC("game\\g_local.h")},
+        {"game\\notes.txt", notC("game\\notes.txt")},
         {"game\\a b.c", splits("game\\a b.c", "a blank")},
         {"my dir\\x.c", splits("my dir\\x.c", "a blank")},
         {"game\\a:b.c", splits("game\\a:b.c", "\":\"")},
@@ -247,14 +398,11 @@ TEST_F(Commands, AMissingTemplateSkipsOnlyItsSubproject) {
     Touch(mod + "\\game\\x.c");
     DeleteFileA((mod + "\\cgame.dat").c_str());
     const std::string missing = fw::MakeLower(mod) + "\\cgame.dat was not found.";
-    // Reported by the append to cgame, then by writing cgame's batch again.
-    AddFile(mod + "\\game\\x.c", 1, 1, 0, {missing, missing});
+    AddFile(mod + "\\game\\x.c", 1, 1, 0, {missing});
     EXPECT_EQ("@rem game\r\n" + Block("../x.c"), Template("game"));
-    EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template failed first
-    // The regeneration ran: every q3asm file, and the batches up to cgame's.
-    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\nx\r\n",
-              ReadBytes(mod + "\\game\\game.q3asm"));
-    EXPECT_TRUE(fw::FileFind::Exists(mod + "\\ui\\ui.bat"));
+    EXPECT_EQ("cgame_main\r\n", List("cgame"));  // untouched: its template could not be read
+    EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\game.qvm\"\r\ngame_main\r\nx\r\n", Generated("game", ".q3asm"));
+    EXPECT_EQ("", Generated("cgame", ".bat"));
 }
 
 TEST_F(Commands, AddFileNeedsAModSelected) {
@@ -271,6 +419,41 @@ TEST_F(Commands, AddFileNeedsAModSelected) {
     });
     dlg.OnAddFile();
     EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));
+}
+
+// The game source is known by its folder, whatever number the store holds
+// it under: recorded as project 4, in another spelling, it takes no file and
+// stays listed; a mod recorded as project 1 takes files and can be removed.
+TEST_F(Commands, TheSourceIsKnownByItsFolderNotByItsNumber) {
+    RegDeleteKeyA(g_hAppKey, "Project 1");
+    RegDeleteKeyA(g_hAppKey, "Project 2");
+    WriteProject(1, mod, "My Mod", 0);
+    WriteProject(4, fw::Replace(game, "Quake3", "QUAKE3") + "\\Source\\", "Quake III Original Source", 0);
+    Restart();
+    dlg.LoadProjects();
+    ASSERT_EQ((LineList{{"My Mod", 1}, {"Quake III Original Source", 4}}), Lines());
+
+    SelectProject(4);
+    person.ExpectMessage("Cannot add files to original Quake Source! Make a new mod and add files to that.");
+    dlg.OnAddFile();
+    person.ExpectMessage("Cannot remove original Quake III source from project!");
+    dlg.OnRemoveMod();
+    EXPECT_TRUE(KeyExists("Project 4"));
+
+    Touch(mod + "\\game\\one.c");
+    SelectProject(1);
+    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, mod + "\\game\\one.c");
+        run.SetCheck(IDC_SUB_GAME, 1);
+        run.Click(IDC_ADD_FILE_OK);
+    });
+    dlg.OnAddFile();
+    EXPECT_EQ("@rem game\r\n" + Block("../one.c"), Template("game"));
+    SelectProject(1);
+    person.ExpectMessage("Project code must be removed manually. Delete directory " + mod);
+    dlg.OnRemoveMod();
+    EXPECT_FALSE(KeyExists("Project 1"));
+    EXPECT_EQ((LineList{{"Quake III Original Source", 4}}), Lines());
 }
 
 // Browse keeps what the person entered: the ticks, and the typed path
@@ -387,6 +570,7 @@ protected:
         WriteProject(1, "c:\\quake3\\source", "Quake III Original Source", 0);
         WriteProject(2, "c:\\quake3\\first", "First", 1);
         WriteProject(3, "c:\\quake3\\mymod", "My Mod", 2);
+        dlg.m_strSourceDir = "C:\\Quake3\\Source";
         dlg.LoadProjects();
     }
 };
@@ -441,7 +625,9 @@ TEST_F(Remove, FilesOnDiskStay) {
     RegDeleteKeyA(g_hAppKey, "Project 3");
     WriteProjectKey("Project 3", nullptr, nullptr, nullptr);  // values gone: still removed
     SelectProject(3);
-    person.ExpectMessage("Project code must be removed manually. Delete directory ");
+    person.ExpectMessage(
+        "The project was removed from the list. Its directory could not be read from its record, so Tarnwick "
+        "cannot name it: delete the project's directory manually if you no longer need it.");
     dlg.OnRemoveMod();
     EXPECT_FALSE(KeyExists("Project 3"));
     EXPECT_TRUE(fw::FileFind::Exists(game / "mymod.bat"));

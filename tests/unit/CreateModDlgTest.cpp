@@ -16,6 +16,8 @@ using tarnwick_test::ScriptedInteraction;
 const char kBothNeeded[] = "You must provide both a name and directory for your mod!";
 const char kOneWord[] = "Your mod directory must be one word, no whitespace";
 const char kSpecial[] = "Your mod directory must not contain any of these characters: & | < > ^ % \"";
+const char kWildcard[] =
+    "Your mod directory must not contain * ?: Windows reads them as wildcards, not as part of a folder name.";
 const char kNameControl[] = "Your mod name must not contain a tab or any other control character.";
 const char kDirectoryControl[] = "Your mod directory must not contain a tab or any other control character.";
 
@@ -100,6 +102,9 @@ TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterAc
         {"My Mod", "my^mod", kSpecial},
         {"My Mod", "%mymod%", kSpecial},
         {"My Mod", "\"mymod\"", kSpecial},
+        // The test whether the folder is there would match them as wildcards.
+        {"My Mod", "c:\\quake3\\my*", kWildcard},
+        {"My Mod", "c:\\quake?\\mymod", kWildcard},
         // A pasted tab, or any other control character, inside either text.
         {"My\tMod", "mymod", kNameControl},
         {"My\x01Mod", "mymod", kNameControl},

@@ -251,12 +251,12 @@ TEST_F(CreateMod, TheMissingFoldersAboveTheModAreMadeToo) {
 
 TEST_F(CreateMod, ADirectoryThatCannotBeCreatedEndsTheCommand) {
     // The folder above is made first, then the mod directory fails: the
-    // folder made for it goes again.
+    // folder made for it goes again. (The dialog refuses a name with a
+    // wildcard; the creation itself must still leave nothing behind.)
     const std::string mod = fw::MakeLower(tmp / "missing\\my*mod");
-    Fill(mod);
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
     person.ExpectMessage(CannotCreate(mod, ERROR_INVALID_NAME));
-    dlg.OnCreateMod();
+    EXPECT_FALSE(dlg.EnsureDirectory(mod, true));
 
     // A file standing where the mod directory is counts as existing, and
     // its subproject directories cannot be made.

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
@@ -97,6 +99,44 @@ protected:
         CloseHandle(file);
         return room;
     }
+    // Every build file of the mod: the templates, lists and generated files.
+    std::map<std::string, std::string> BuildFiles() const {
+        std::map<std::string, std::string> files;
+        for (const std::string sub : {"game", "cgame", "ui"})
+            for (const std::string& name : {sub + ".dat", "build" + sub + ".dat", sub + "\\" + sub + ".bat",
+                                            sub + "\\" + sub + ".q3asm"})
+                files[name] =
+                    fw::FileFind::Exists(mod + "\\" + name) ? ReadBytes(mod + "\\" + name) : "(none)";
+        return files;
+    }
+    // Whatever is in the mod's folders besides its own files: a backup or a
+    // part file left behind.
+    std::vector<std::string> LeftBehind() const {
+        std::vector<std::string> found;
+        for (const std::string& folder : {mod, mod + "\\game", mod + "\\cgame", mod + "\\ui"})
+            for (const char* pattern : {"\\*.part", "\\*.bak*"}) {
+                WIN32_FIND_DATAA data;
+                HANDLE find = FindFirstFileA((folder + pattern).c_str(), &data);
+                if (find == INVALID_HANDLE_VALUE) continue;
+                do found.push_back(folder + "\\" + data.cFileName);
+                while (FindNextFileA(find, &data));
+                FindClose(find);
+            }
+        return found;
+    }
+    // Add File of `path` with all three boxes ticked; `after` the messages.
+    void AddToAll(const std::string& path, std::initializer_list<std::string> after) {
+        SelectProject(2);
+        person.ExpectModal(IDD_ADD_FILE, [&path](ModalRun& run) {
+            run.SetText(IDC_FILE_PATH, path);
+            run.SetCheck(IDC_SUB_GAME, 1);
+            run.SetCheck(IDC_SUB_CGAME, 1);
+            run.SetCheck(IDC_SUB_UI, 1);
+            run.Click(IDC_ADD_FILE_OK);
+        });
+        for (const std::string& message : after) person.ExpectMessage(message);
+        dlg.OnAddFile();
+    }
     static std::string Sharing(const std::string& path) {
         return "A sharing violation occurred while accessing " + path + ".";
     }
@@ -155,13 +195,33 @@ TEST_F(Faults, AddFileReportsAHeldTemplateAndLeavesItsListAlone) {
         run.Click(IDC_ADD_FILE_OK);
     });
     const std::string template_ = fw::MakeLower(mod) + "\\game.dat";
-    person.ExpectMessage(Sharing(template_));  // the append
-    person.ExpectMessage(Sharing(template_));  // writing game's batch again
+    person.ExpectMessage(Sharing(template_));  // game is left out; ui goes on
     dlg.OnAddFile();
     EXPECT_EQ("game_main\r\n", ReadBytes(mod + "\\buildgame.dat"));
     EXPECT_EQ("@rem ui\r\ncall ..\\compile ../../game/new.c\r\n@if errorlevel 1 goto quit\r\n",
               ReadBytes(mod + "\\ui.dat"));
     EXPECT_EQ("ui_main\r\nnew\r\n", ReadBytes(mod + "\\buildui.dat"));
+}
+
+// A file that cannot be written half-way through Add File (here the ui
+// folder has gone, so ui's batch cannot be made, after game's and cgame's
+// files and ui's template and list): every file written before it is put
+// back, and the copy of a hand-edited batch goes too.
+TEST_F(Faults, AddFileThatFailsHalfWayLeavesEveryFileAsItWas) {
+    MakeProject(mod);
+    WriteProject(2, mod, "My Mod", 1);
+    dlg.AddListItem("My Mod", 2);
+    ASSERT_TRUE(dlg.WriteAssemblerFiles(mod) && dlg.WriteSubprojectBatches(mod));
+    WriteBytes(mod + "\\cgame\\cgame.bat", ReadBytes(mod + "\\cgame\\cgame.bat") + "\r\necho mine\r\n");
+    WriteBytes(mod + "\\game\\new.c", "int n;\n");
+    DeleteFileA((mod + "\\ui\\ui.bat").c_str());
+    DeleteFileA((mod + "\\ui\\ui.q3asm").c_str());
+    RemoveDirectoryA((mod + "\\ui").c_str());
+    const auto before = BuildFiles();
+    AddToAll(mod + "\\game\\new.c",
+             {fw::MakeLower(mod) + "\\ui\\ui.bat contains an invalid path. No file was added."});
+    EXPECT_EQ(before, BuildFiles());
+    EXPECT_EQ(std::vector<std::string>(), LeftBehind());
 }
 
 TEST_F(Faults, AStampOfAHeldHeaderIsReportedAndTheHeaderStaysWhole) {
@@ -217,14 +277,46 @@ TEST_F(Faults, AFullDiskDuringAddFileIsReportedAndTheCommandEnds) {
         run.SetCheck(IDC_SUB_GAME, 1);
         run.Click(IDC_ADD_FILE_OK);
     });
-    person.ExpectMessage("Disk full while accessing t:\\addmod\\game.dat.");
+    person.ExpectMessage("Disk full while accessing t:\\addmod\\game.dat. No file was added.");
     SendMessageA(dlg.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_ADD_FILE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(dlg.GetDlgItem(IDC_ADD_FILE)));
     ASSERT_EQ(1u, person.messages.size());
-    EXPECT_EQ(UINT(MB_OK | MB_ICONSTOP), person.messages[0].type);  // reported as a failed command
-    EXPECT_EQ(full, ReadBytes(mod + "\\game.dat"));                 // nothing half-appended
+    EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), person.messages[0].type);  // the command's own report
+    EXPECT_EQ(full, ReadBytes(mod + "\\game.dat"));                        // nothing half-appended
     EXPECT_EQ("game_main\r\n", ReadBytes(mod + "\\buildgame.dat"));
     EXPECT_FALSE(fw::FileFind::Exists(mod + "\\game\\game.bat"));  // the command ended there
+}
+
+// The disk fills half-way through Add File: game's template, list and batch
+// are written, and its q3asm file, which needs one block more than is left,
+// is not. The three written are put back: every file is as it was.
+TEST_F(Faults, AFullDiskHalfWayThroughAddFileLeavesEveryFileAsItWas) {
+    if (!HaveSmallDrive()) GTEST_SKIP() << "no small drive T: in this prefix";
+    mod = "T:\\addmod";
+    MakeProject(mod);
+    // The list with the new object fills one block to the byte; the q3asm
+    // file made from it, its output line in front, needs two.
+    WriteBytes(mod + "\\buildgame.dat", "game_main\r\n" + std::string(4096 - 11 - 2 - 5, ';') + "\r\n");
+    WriteProject(2, mod, "On T", 1);
+    dlg.AddListItem("On T", 2);
+    ASSERT_TRUE(dlg.WriteAssemblerFiles(mod) && dlg.WriteSubprojectBatches(mod));
+    WriteBytes(mod + "\\game\\new.c", "");
+    // Fill the drive, then free the one block of the spare file.
+    WriteBytes(mod + "\\spare", "s");
+    for (int i = 0; WriteFill(mod + "\\fill" + std::to_string(i)); ++i) {
+    }
+    DeleteFileA((mod + "\\spare").c_str());
+    const auto before = BuildFiles();
+    SelectProject(2);
+    person.ExpectModal(IDD_ADD_FILE, [this](ModalRun& run) {
+        run.SetText(IDC_FILE_PATH, mod + "\\game\\new.c");
+        run.SetCheck(IDC_SUB_GAME, 1);
+        run.Click(IDC_ADD_FILE_OK);
+    });
+    person.ExpectMessage("Disk full while accessing t:\\addmod\\game\\game.q3asm. No file was added.");
+    dlg.OnAddFile();
+    EXPECT_EQ(before, BuildFiles());
+    EXPECT_EQ(std::vector<std::string>(), LeftBehind());
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ const char kCompileBat[] =
     "echo.>\"%~dp0..\\..\\events\\%~n1.end\"\r\n"
     "echo %~n1 ends\r\n"
     "exit /b 0\r\n";
-// The include directories, as that compile.bat passes them to lcc.
-const char kIncludes[] = "-I..\\..\\orig -I..\\inc2";
+// The compile rule, as compile.bat hands it to qvmbuild.
+const char kRule[] = "lcc -DQ3_VM -S -Wf-target=bytecode -I..\\..\\orig -I..\\inc2";
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -73,29 +73,20 @@ void SetTime(const std::string& path, uint64_t time) {
     CloseHandle(file);
 }
 
-uint64_t Now() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+// The names of the files in a folder, one a line.
+std::string OnlyNames(const std::string& folder) {
+    std::string names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.cFileName[0] != '.') names += std::string(found.cFileName) + "\n";
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
 }
 
 const uint64_t kMinute = 60ull * 10000000ull;
-
-// Every file below a folder, with its path.
-void Files(const std::string& folder, std::vector<std::string>& files) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Files(folder + "\\" + name, files);
-        else
-            files.push_back(folder + "\\" + name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
 
 // The build of the game's toolchain that the stand-in lcc plays.
 struct Toolchain {
@@ -204,7 +195,7 @@ protected:
     // Runs qvmbuild from the project directory, as compile.bat does, with
     // `options` before the include directories and the module's arguments.
     Result Run(const std::string& options) {
-        return RunLine(options + (options.empty() ? "" : " ") + kIncludes + " mod \"" + module + "\"");
+        return RunLine(options + (options.empty() ? "" : " ") + "mod \"" + module + "\" \"" + kRule + "\"");
     }
 
     Result RunLine(const std::string& arguments) {
@@ -244,18 +235,6 @@ protected:
     }
     void ClearLog() const { DeleteFileA(log.c_str()); }
 
-    // Puts every file of the project back in time, in the order a finished
-    // build leaves them: the inputs, then the objects, then the module.
-    void Age(uint64_t base) {
-        std::vector<std::string> files;
-        Files(project, files);
-        Files(root + "\\orig", files);
-        for (const std::string& file : files)
-            SetTime(file, file.compare(0, vm.size() + 1, vm + "\\") == 0 ? base - 120 * kMinute
-                                                                         : base - 180 * kMinute);
-        SetTime(module, base - 60 * kMinute);
-    }
-
     // The last line qvmbuild prints for a module it built.
     static std::string EndLine(size_t compiled, size_t total, bool linked) {
         return "mod: " + std::to_string(compiled) + " compiled, " + std::to_string(total - compiled) +
@@ -281,12 +260,16 @@ INSTANTIATE_TEST_SUITE_P(Toolchains, QvmBuildIncludes,
                          [](const ::testing::TestParamInfo<Toolchain>& info) { return info.param.name; });
 
 // What a change makes qvmbuild do: which files it compiles again, and
-// whether it links.
+// whether it links. Changes are of content: file times say nothing.
 struct Change {
     const char* what;
-    const char* touched;  // below the test's folder; "" for nothing
+    const char* edited;  // below the test's folder; "" for nothing
     std::vector<std::string> compiled;
+    // Whether the module is linked again: only when an object or the list
+    // came out other than before; `readBy` names the only build whose lcc
+    // reads the edited header, and so makes another object of it.
     bool linked;
+    const char* readBy;
 };
 
 TEST_P(QvmBuildIncludes, CompilesWhatAChangeReachesThroughEveryIncludeRuleAndLinksOnlyThen) {
@@ -298,58 +281,85 @@ TEST_P(QvmBuildIncludes, CompilesWhatAChangeReachesThroughEveryIncludeRuleAndLin
 
     const std::vector<std::string> all = {"four", "one", "three", "two"};
     const Change changes[] = {
-        {"nothing", "", {}, false},
-        {"a header included through a header", "proj\\mod\\local.h", {"one", "three"}, true},
-        {"a header in another folder, included by two", "proj\\common\\shared.h", {"one", "three"}, true},
-        {"a header in the folder of an included file (engine build)", "proj\\common\\extra.h", {"one"}, true},
-        {"a header on -I read from vm (original build)", "proj\\mod\\inc2\\extra.h", {"one"}, true},
-        {"a header on -I read from vm (original build), included alone", "proj\\orig\\o.h", {"two"}, true},
-        {"a header on -I read from the source's folder (engine build)", "orig\\o.h", {"two"}, true},
-        {"a header beside a source in another folder", "proj\\game\\g.h", {"four"}, true},
-        {"a source", "proj\\mod\\two.c", {"two"}, true},
-        {"compile.bat", "proj\\compile.bat", all, true},
-        {"an object", "proj\\mod\\vm\\three.asm", {}, true},
-        {"a hand-written object", "proj\\mod\\stub.asm", {}, true},
-        {"the q3asm project file", "proj\\mod\\mod.q3asm", {}, true},
+        {"nothing", "", {}, false, nullptr},
+        {"a header included through a header", "proj\\mod\\local.h", {"one", "three"}, true, nullptr},
+        {"a header in another folder, included by two",
+         "proj\\common\\shared.h",
+         {"one", "three"},
+         true,
+         nullptr},
+        {"a header in the folder of an included file (engine build)",
+         "proj\\common\\extra.h",
+         {"one"},
+         true,
+         "engine"},
+        {"a header on -I read from vm (original build)",
+         "proj\\mod\\inc2\\extra.h",
+         {"one"},
+         true,
+         "original"},
+        {"a header on -I read from vm (original build), included alone",
+         "proj\\orig\\o.h",
+         {"two"},
+         true,
+         "original"},
+        {"a header on -I read from the source's folder (engine build)", "orig\\o.h", {"two"}, true, "engine"},
+        {"a header beside a source in another folder", "proj\\game\\g.h", {"four"}, true, nullptr},
+        {"a source", "proj\\mod\\two.c", {"two"}, true, nullptr},
+        // Every object is made again, and comes out as it was.
+        {"compile.bat", "proj\\compile.bat", all, false, nullptr},
+        // Not the object that was written: made again, as it was.
+        {"an object", "proj\\mod\\vm\\three.asm", {"three"}, false, nullptr},
+        {"a hand-written object", "proj\\mod\\stub.asm", {}, true, nullptr},
+        {"a comment in the q3asm project file", "proj\\mod\\mod.q3asm", {}, false, nullptr},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        const uint64_t base = Now();
-        Age(base);
-        if (*change.touched) SetTime(root + "\\" + change.touched, base - 30 * kMinute);
+        if (*change.edited) {
+            const std::string path = root + "\\" + change.edited;
+            const bool object = std::string(change.edited).find(".asm") != std::string::npos;
+            const bool list = std::string(change.edited).find(".q3asm") != std::string::npos;
+            WriteBytes(path, ReadBytes(path) + (list ? "// changed\r\n" : object ? "; changed\r\n" : "\n"));
+        }
         const std::string before = ReadBytes(module);
+        const uint64_t time = TimeOf(module);
         ClearLog();
         const Result result = Run("");
         ASSERT_EQ(0, result.code) << result.output;
         EXPECT_EQ(change.compiled, Compiled()) << result.output;
-        EXPECT_EQ(change.linked, Linked()) << result.output;
-        EXPECT_TRUE(EndsWith(result.output, EndLine(change.compiled.size(), 4, change.linked)))
-            << result.output;
-        if (change.linked) {
-            EXPECT_GT(TimeOf(module), base - 60 * kMinute);
-        } else {
+        const bool linked =
+            change.linked && (!change.readBy || GetParam().build == std::string(change.readBy));
+        EXPECT_EQ(linked, Linked()) << result.output;
+        EXPECT_TRUE(EndsWith(result.output, EndLine(change.compiled.size(), 4, linked))) << result.output;
+        if (!linked) {
             // An up-to-date module is left as it is.
-            EXPECT_EQ(base - 60 * kMinute, TimeOf(module));
+            EXPECT_EQ(time, TimeOf(module));
             EXPECT_EQ(before, ReadBytes(module));
         }
     }
 
-    // A module that is missing is linked again from the objects there are.
-    Age(Now());
-    ASSERT_TRUE(DeleteFileA(module.c_str()));
-    ClearLog();
-    const Result relink = Run("");
-    ASSERT_EQ(0, relink.code) << relink.output;
-    EXPECT_TRUE(Compiled().empty());
-    EXPECT_TRUE(Linked());
-    EXPECT_TRUE(EndsWith(relink.output, EndLine(0, 4, true))) << relink.output;
-    EXPECT_TRUE(Exists(module));
+    // A module that is missing, or not the one written, is linked again
+    // from the objects there are.
+    for (const char* what : {"missing", "written over"}) {
+        SCOPED_TRACE(what);
+        if (what == std::string("missing"))
+            ASSERT_TRUE(DeleteFileA(module.c_str()));
+        else
+            WriteBytes(module, "; another project's module\r\n");
+        ClearLog();
+        const Result relink = Run("");
+        ASSERT_EQ(0, relink.code) << relink.output;
+        EXPECT_TRUE(Compiled().empty());
+        EXPECT_TRUE(Linked());
+        EXPECT_TRUE(EndsWith(relink.output, EndLine(0, 4, true))) << relink.output;
+        // After the original module header, whichever build linked it.
+        EXPECT_EQ(32u, ReadBytes(module).find("; stand-in qvm"));
+    }
 }
 
-// The first file that does not compile stops the module: no further job
+// The first file that does not compile stops the build: no further job
 // starts, the one running ends and is printed, the failed file's object
-// and the module and its copy are removed, and the report names the file
-// as the batch does.
+// and the module and its copy are removed, and the report names the file.
 TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
     WriteModule({"../one.c", "../two.c", "../three.c", "../four.c", "../five.c", "../six.c"});
     // one.c takes seconds, two.c fails at once.
@@ -362,7 +372,6 @@ TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
     ASSERT_TRUE(CreateDirectoryA(vm.c_str(), nullptr));
     // An object of an earlier build of two.c, a module and its copy.
     WriteBytes(vm + "\\two.asm", "; source of an earlier two.c\r\n");
-    SetTime(vm + "\\two.asm", Now() - 60 * kMinute);
     WriteBytes(module, "; an earlier module\r\n");
     const std::string copy = root + "\\out\\copy.qvm", report = root + "\\out\\failed.txt";
     WriteBytes(copy, "; an earlier module\r\n");
@@ -373,21 +382,20 @@ TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
     EXPECT_EQ((std::vector<std::string>{"one", "two"}), Compiled()) << result.output;
     EXPECT_FALSE(Linked());
     const std::vector<std::string> lines = Split(result.output, "\r\n");
-    ASSERT_GE(lines.size(), 6u) << result.output;
+    ASSERT_GE(lines.size(), 3u) << result.output;
     EXPECT_EQ("[1/6] ../two.c", lines[0]) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("#error STANDIN_FAIL")) << result.output;
-    EXPECT_NE(std::string::npos, result.output.find("[2/6] ../one.c\r\none begins (job 1)\r\none ends\r\n"))
-        << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("[2/6] ../one.c\r\n")) << result.output;
     EXPECT_TRUE(EndsWith(result.output, "\r\nmod: ../two.c did not compile.\r\n")) << result.output;
     EXPECT_FALSE(Exists(vm + "\\two.asm"));
     EXPECT_TRUE(Exists(vm + "\\one.asm"));
     EXPECT_FALSE(Exists(module));
     EXPECT_FALSE(Exists(copy));
-    EXPECT_EQ("../two.c\r\n", ReadBytes(report));
+    EXPECT_EQ("mod: ../two.c did not compile.\r\n", ReadBytes(report));
 }
 
-// What fails outside the compiles fails the module too.
-TEST_F(QvmBuildTest, ALinkThatFailsOrAJobWindowsRefusesLeavesNoModule) {
+// What fails outside the compiles fails the build too.
+TEST_F(QvmBuildTest, ALinkThatFailsOrACompilerNotFoundLeavesNoModule) {
     const std::string copy = root + "\\out\\copy.qvm";
     // The q3asm project file names an object that nothing makes.
     WriteModule({"../one.c"}, "missing\r\n");
@@ -397,69 +405,67 @@ TEST_F(QvmBuildTest, ALinkThatFailsOrAJobWindowsRefusesLeavesNoModule) {
     EXPECT_EQ(1, result.code) << result.output;
     EXPECT_TRUE(Linked());
     EXPECT_NE(std::string::npos, result.output.find("Error opening missing.asm")) << result.output;
-    EXPECT_TRUE(EndsWith(result.output, "mod: the link failed (q3asm -f ../mod ended with exit code 1).\r\n"))
+    EXPECT_TRUE(EndsWith(result.output, "mod: the link failed (q3asm ended with exit code 1).\r\n"))
         << result.output;
     EXPECT_FALSE(Exists(module));
     EXPECT_FALSE(Exists(copy));
+    // Nothing of the link is left beside the module.
+    EXPECT_EQ("", OnlyNames(root + "\\out"));
 
-    // A batch that does not make vm, where there is none: Windows refuses
-    // to start the compile there, and says why.
-    RemoveTree(vm);
-    WriteBytes(mod + "\\mod.bat", "cd vm\r\ncall ..\\compile ../one.c\r\nq3asm -f ../mod\r\ncd ..\r\n");
+    // A compile rule whose compiler is nowhere: the build says so.
+    WriteModule({"../one.c", "../two.c"});
     WriteBytes(module, "; an earlier module\r\n");
     ClearLog();
-    result = Run("");
+    result = RunLine("mod \"" + module + "\" \"nolcc -DQ3_VM -S -Wf-target=bytecode\"");
     EXPECT_EQ(1, result.code) << result.output;
-    EXPECT_TRUE(LogLines("lcc").empty());
-    EXPECT_NE(std::string::npos, result.output.find(SystemText(ERROR_DIRECTORY))) << result.output;
-    EXPECT_TRUE(EndsWith(result.output, "mod: ../one.c did not compile.\r\n")) << result.output;
+    EXPECT_FALSE(Exists(log));
+    EXPECT_TRUE(EndsWith(result.output, "mod: ../one.c could not be compiled: nolcc was not found.\r\n"))
+        << result.output;
     EXPECT_FALSE(Exists(module));
 }
 
-// A batch that a person has changed is left to compile.bat, which runs it
-// as it stands: qvmbuild runs nothing and changes nothing.
-TEST_F(QvmBuildTest, ABatchWithLinesOfItsOwnIsLeftToRunAsItStands) {
+// A batch that a person has changed runs as it stands, in the subproject's
+// folder, with its output as it comes; the module it makes is its own.
+TEST_F(QvmBuildTest, ABatchWithLinesOfItsOwnRunsAsItStands) {
     const struct {
-        const char* line;  // put in place of "call ..\compile ../two.c"
+        const char* line;  // put before "call ..\compile ../two.c"
         const char* message;
     } cases[] = {
         {"echo compiling", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
-        {"call ..\\compile ../two.c & del ..\\one.c",
-         "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
-        {"call ..\\compile", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
         {"call ..\\compile \"../two.c\"",
          "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
-        {"q3asm -f ../other", "mod\\mod.bat has lines of its own (line 8): it is run as it stands.\r\n"},
-        {"cd ..", "mod\\mod.bat has lines of its own (line 10): it is run as it stands.\r\n"},
-        {"rem q3asm -f ../mod comes later",
-         "mod\\mod.bat has lines of its own (line 16): it is run as it stands.\r\n"},
+        {"rem q3asm -f ../mod comes later", nullptr},
     };
-    const std::string report = root + "\\out\\failed.txt";
-    WriteBytes(module, "; an earlier module\r\n");
-    WriteBytes(report, "../earlier.c");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         WriteModule({"../one.c", "../two.c", "../three.c"});
         std::string batch = ReadBytes(mod + "\\mod.bat");
         const std::string call = "call ..\\compile ../two.c";
-        batch.replace(batch.find(call), call.size(), c.line);
-        // The last case: the link line where it stands once more after it.
-        if (std::string(c.line).compare(0, 3, "rem") == 0) batch += "\r\nq3asm -f ../mod";
+        batch.replace(batch.find(call), 0, std::string(c.line) + "\r\n");
         WriteBytes(mod + "\\mod.bat", batch);
-        const Result result = Run("-r \"" + report + "\"");
-        EXPECT_EQ(3, result.code) << result.output;
-        EXPECT_EQ(c.message, result.output);
-        EXPECT_FALSE(Exists(log));
-        EXPECT_FALSE(Exists(vm));
-        EXPECT_EQ("; an earlier module\r\n", ReadBytes(module));
-        EXPECT_EQ("../earlier.c", ReadBytes(report));
+        WriteBytes(module, "; an earlier module\r\n");
+        ClearLog();
+        const Result result = Run("");
+        EXPECT_EQ(0, result.code) << result.output;
+        if (c.message) {
+            EXPECT_EQ(0u, result.output.find(c.message)) << result.output;
+            EXPECT_NE(std::string::npos, result.output.find("one begins")) << result.output;
+            EXPECT_TRUE(Linked());
+        } else {
+            // A remark is no line of its own.
+            EXPECT_TRUE(EndsWith(result.output, EndLine(3, 3, true))) << result.output;
+        }
+        // After the original module header: the original q3asm writes no other.
+        EXPECT_EQ(32u, ReadBytes(module).find("; stand-in qvm"));
     }
-    // No link line at all.
+    // No link line at all: the batch runs, and makes no module.
     WriteBytes(mod + "\\mod.bat", "cd vm\r\ncall ..\\compile ../one.c\r\ncd ..\r\n");
     const Result result = Run("");
-    EXPECT_EQ(3, result.code);
-    EXPECT_EQ("mod\\mod.bat has no line \"q3asm -f ../mod\": it is run as it stands.\r\n", result.output);
-    EXPECT_FALSE(Exists(log));
+    EXPECT_EQ(1, result.code);
+    EXPECT_EQ(0u,
+              result.output.find("mod\\mod.bat has no line \"q3asm -f ../mod\": it is run as it stands.\r\n"))
+        << result.output;
+    EXPECT_FALSE(Exists(module));
 }
 
 // Jobs run as many at a time as -j, else QVMBUILD_JOBS, else the number of
@@ -473,6 +479,8 @@ TEST_F(QvmBuildTest, JobsRunTogetherAsToldAndEachOneIsPrintedWhole) {
     for (const std::string& name : names)
         WriteBytes(mod + "\\" + name + ".c", "int " + name + ";\n" + padding);
     ScopedEnvironment cost("STANDIN_LCC_COST_US_PER_BYTE", "10");
+    const std::string spans = root + "\\spans.log";
+    ScopedEnvironment told("STANDIN_SPANS", spans);
     const DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
 
     const struct {
@@ -486,40 +494,38 @@ TEST_F(QvmBuildTest, JobsRunTogetherAsToldAndEachOneIsPrintedWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.options) + " QVMBUILD_JOBS=" + (c.variable ? c.variable : "(not set)"));
         RemoveTree(vm);
-        RemoveTree(root + "\\events");
-        ASSERT_TRUE(CreateDirectoryA((root + "\\events").c_str(), nullptr));
+        DeleteFileA(spans.c_str());
         ScopedEnvironment jobs("QVMBUILD_JOBS", c.variable);
         const Result result = Run(c.options);
         ASSERT_EQ(0, result.code) << result.output;
 
-        // Block by block: the count and the file, then all the job said.
+        // Each count with its file; the compiles say nothing.
         const std::vector<std::string> lines = Split(result.output, "\r\n");
-        ASSERT_EQ(4 * 3 + 2u, lines.size()) << result.output;
+        ASSERT_EQ(4 + 2u, lines.size()) << result.output;
         std::vector<std::string> seen;
         for (size_t k = 0; k < 4; ++k) {
-            const std::string header = lines[k * 3];
             const std::string prefix = "[" + std::to_string(k + 1) + "/4] ../";
-            ASSERT_EQ(prefix, header.substr(0, prefix.size())) << result.output;
-            const std::string name = header.substr(prefix.size(), header.size() - prefix.size() - 2);
-            EXPECT_EQ(name + " begins (job 1)", lines[k * 3 + 1]) << result.output;
-            EXPECT_EQ(name + " ends", lines[k * 3 + 2]) << result.output;
-            seen.push_back(name);
+            ASSERT_EQ(prefix, lines[k].substr(0, prefix.size())) << result.output;
+            seen.push_back(lines[k].substr(prefix.size(), lines[k].size() - prefix.size() - 2));
         }
         std::sort(seen.begin(), seen.end());
         std::vector<std::string> expected = names;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, seen);
-        EXPECT_EQ(EndLine(4, 4, true), lines[12] + "\r\n");
+        EXPECT_EQ(EndLine(4, 4, true), lines[4] + "\r\n");
 
         // Whether any two compiles ran at the same time.
+        std::vector<std::pair<long long, long long>> ran;
+        for (const std::string& line : Split(ReadBytes(spans), "\r\n")) {
+            const std::vector<std::string> fields = Split(line, "\t");
+            if (fields.size() == 4 && fields[0] == "lcc")
+                ran.emplace_back(std::stoll(fields[2]), std::stoll(fields[3]));
+        }
+        ASSERT_EQ(4u, ran.size());
         bool together = false;
-        for (const std::string& a : names)
-            for (const std::string& b : names) {
-                const std::string events = root + "\\events\\";
-                if (a != b && TimeOf(events + b + ".start") < TimeOf(events + a + ".end") &&
-                    TimeOf(events + a + ".start") < TimeOf(events + b + ".start"))
-                    together = true;
-            }
+        for (const auto& a : ran)
+            for (const auto& b : ran)
+                if (&a != &b && a.first < b.second && b.first < a.second) together = true;
         EXPECT_EQ(c.together, together);
     }
 }
@@ -527,7 +533,8 @@ TEST_F(QvmBuildTest, JobsRunTogetherAsToldAndEachOneIsPrintedWhole) {
 // A bad number of jobs, or a command line qvmbuild does not take, is
 // refused before anything runs.
 TEST_F(QvmBuildTest, ABadNumberOfJobsOrCommandLineIsRefused) {
-    const std::string rest = " mod \"" + module + "\"";
+    const std::string rest = " mod \"" + module + "\" \"" + kRule + "\"";
+    const char kThree[] = "qvmbuild: each module needs its subproject, its path and its compile rule.";
     const struct {
         std::string arguments;
         const char* variable;  // QVMBUILD_JOBS
@@ -544,63 +551,73 @@ TEST_F(QvmBuildTest, ABadNumberOfJobsOrCommandLineIsRefused) {
         {rest, "0", "qvmbuild: QVMBUILD_JOBS takes a number of jobs from 1 to 1024, not \"0\"."},
         {rest, " 2", "qvmbuild: QVMBUILD_JOBS takes a number of jobs from 1 to 1024, not \" 2\"."},
         {"-x" + rest, nullptr, "qvmbuild: unknown option -x."},
-        {"-c" + rest, nullptr, "qvmbuild: the subproject and the module path are needed."},
-        {"mod", nullptr, "qvmbuild: the subproject and the module path are needed."},
-        {rest + " more", nullptr, "qvmbuild: too many arguments (more)."},
+        {"-c" + rest, nullptr, kThree},
+        {"mod", nullptr, kThree},
+        {rest + " more", nullptr, kThree},
+        {"-c \"" + root + "\\out\\copy.qvm\"" + rest + rest, nullptr,
+         "qvmbuild: -c names the copy of the game module, and no module is game's."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         ScopedEnvironment jobs("QVMBUILD_JOBS", c.variable);
         const Result result = RunLine(c.arguments);
         EXPECT_EQ(2, result.code) << result.output;
-        EXPECT_EQ(std::string(c.message) +
-                      "\r\nusage: qvmbuild [-j N] [-c <copy path>] [-r <report file>] [-I<dir>]... <sub> "
-                      "\"<module path>\"\r\n",
-                  result.output);
+        EXPECT_EQ(0u, result.output.find(c.message)) << result.output;
+        EXPECT_NE(std::string::npos, result.output.find("\r\nusage: qvmbuild ")) << result.output;
         EXPECT_FALSE(Exists(log));
         EXPECT_FALSE(Exists(vm));
     }
 }
 
-// The copy (qagame.qvm beside game.qvm) is made again when it is missing,
-// older than the module or of another size, and left alone otherwise.
+// The copy of the game module (qagame.qvm beside game.qvm) is made again
+// when it is missing or not the module's bytes, whatever its time says, and
+// left alone otherwise.
 TEST_F(QvmBuildTest, TheCopyFollowsTheModule) {
+    // The copy belongs to the game module: a small one of its own.
+    const std::string gameDir = project + "\\game";
+    WriteBytes(gameDir + "\\game.bat",
+               "if not exist vm md vm\r\ncd vm\r\ncall ..\\compile ../g.c\r\nq3asm -f ../game\r\ncd ..");
+    WriteBytes(gameDir + "\\game.q3asm", "-o \"" + module + "\"\r\ng\r\n");
+    WriteBytes(gameDir + "\\g.c", "int g;\n");
     const std::string copy = root + "\\out\\copy.qvm";
-    Result result = Run("-c \"" + copy + "\"");
+    auto run = [&] { return RunLine("-c \"" + copy + "\" game \"" + module + "\" \"" + kRule + "\""); };
+    Result result = run();
     ASSERT_EQ(0, result.code) << result.output;
     const std::string built = ReadBytes(module);
     EXPECT_EQ(built, ReadBytes(copy));
-    EXPECT_EQ(TimeOf(module), TimeOf(copy));
     const uint64_t moduleTime = TimeOf(module);
 
     std::string sameSize = built;
     sameSize[0] = sameSize[0] == 'x' ? 'y' : 'x';
     const struct {
         const char* what;
-        const char* bytes;  // of the copy; nullptr: no copy
-        int64_t age;        // of the copy against the module, in minutes
+        const std::string* bytes;  // of the copy; nullptr: no copy
+        int64_t age;               // of the copy against the module, in minutes
         bool copied;
     } cases[] = {
         {"missing", nullptr, 0, true},
-        {"older, of the same size", "", -5, true},
-        {"newer, of another size", "an older build", 5, true},
-        {"newer, of the same size", "", 5, false},
-        {"as old, of the same size", "", 0, false},
+        {"other bytes of the same size and time", &sameSize, 0, true},
+        {"other bytes, newer", &sameSize, 5, true},
+        {"the module's bytes, older", &built, -5, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA(copy.c_str());
-        const std::string before = c.bytes == nullptr ? "" : *c.bytes ? c.bytes : sameSize;
         if (c.bytes) {
-            WriteBytes(copy, before);
+            WriteBytes(copy, *c.bytes);
             SetTime(copy, moduleTime + c.age * static_cast<int64_t>(kMinute));
         }
-        result = Run("-c \"" + copy + "\"");
+        const uint64_t before = TimeOf(copy);
+        result = run();
         ASSERT_EQ(0, result.code) << result.output;
-        EXPECT_EQ(c.copied ? built : before, ReadBytes(copy));
+        EXPECT_EQ(built, ReadBytes(copy));
+        if (!c.copied) {
+            EXPECT_EQ(before, TimeOf(copy));
+        }
         // The module itself is up to date and left as it is.
         EXPECT_EQ(moduleTime, TimeOf(module));
-        EXPECT_TRUE(EndsWith(result.output, EndLine(0, 4, false))) << result.output;
+        EXPECT_TRUE(EndsWith(result.output, "game: 0 compiled, 1 up to date; the module is up to date.\r\n"))
+            << result.output;
     }
 }
 

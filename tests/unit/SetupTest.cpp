@@ -90,14 +90,15 @@ TEST_F(Autoexec, CreatedWithThePathAndTheEnvironmentLine) {
     EXPECT_EQ("D:\\VC98\\bin\\vcvars32.bat", resolved);
 }
 
-TEST_F(Autoexec, AnExistingFileIsBackedUpAndAppendedTo) {
+TEST_F(Autoexec, AnExistingFileIsAppendedToAndAnEarlierBackupKept) {
     const std::string old = "@ECHO OFF\r\nPROMPT $P$G\r\n";
     WriteBytes("C:\\Autoexec.bat", old);
+    // The backup of the file as it was before setup first changed it.
     WriteBytes("C:\\Autoexec.cps", "an older backup");
     // The value runs to the end of the text when its line has no line end.
     WriteBytes(dir / "vcvars32.bat", "rem\r\nset MSVCDir=E:\\Tools\\VC98  ");
     RunPage(dir / "vcvars32.bat", [](ModalRun& run) { run.Escape(); }, {kNotice, kReboot});
-    EXPECT_EQ(old, ReadBytes("C:\\Autoexec.cps"));
+    EXPECT_EQ("an older backup", ReadBytes("C:\\Autoexec.cps"));
     EXPECT_EQ(old + kAppended + "\r\n\r\nE:\\Tools\\VC98\\bin\\vcvars32.bat", ReadBytes("C:\\Autoexec.bat"));
 }
 
@@ -151,21 +152,47 @@ TEST_F(Autoexec, AnEnvironmentFileThatCannotBeReadSaysWhy) {
     EXPECT_EQ(dir / "vcvars32.bat", resolved);
 }
 
-TEST_F(Autoexec, RunningSetupTwiceAppendsTwiceAndBacksUpTheChangedFile) {
+// A second setup keeps the first backup, of the file as it was, and adds
+// only the lines that are not there yet, each compared whole.
+TEST_F(Autoexec, RunningSetupTwiceKeepsTheFirstBackupAndAddsNoLineTwice) {
+    const std::string original = "@echo off\r\nSET BLASTER=A220 I5 D1\r\n";
+    WriteBytes("C:\\Autoexec.bat", original);
     WriteBytes(dir / "vcvars32.bat", "MSVCDir=D:\\VC98\n");
     RunPage(dir / "vcvars32.bat", Finish, {kNotice, kReboot});
-    const std::string once = ReadBytes("C:\\Autoexec.bat");
+    const std::string once = original + kAppended + "\r\n\r\nD:\\VC98\\bin\\vcvars32.bat";
+    EXPECT_EQ(once, ReadBytes("C:\\Autoexec.bat"));
     RunPage(dir / "vcvars32.bat", Finish, {kNotice, kReboot});
-    EXPECT_EQ(once, ReadBytes("C:\\Autoexec.cps"));
-    EXPECT_EQ(once + once, ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_EQ(original, ReadBytes("C:\\Autoexec.cps"));
+    EXPECT_EQ(once, ReadBytes("C:\\Autoexec.bat"));
+
+    // Another compiler's line is a line of its own; lines already there in
+    // another place, or with their own line end, count as there.
+    WriteBytes(dir / "vcvars32.bat", "MSVCDir=E:\\VC98\n");
+    RunPage(dir / "vcvars32.bat", Finish, {kNotice, kReboot});
+    EXPECT_EQ(once + "\r\n\r\nE:\\VC98\\bin\\vcvars32.bat", ReadBytes("C:\\Autoexec.bat"));
+    const std::string mine = "PATH=\"%PATH%\";C:\\Quake3\\bin_nt\r\necho off\n";
+    WriteBytes("C:\\Autoexec.bat", mine);
+    RunPage(kPrefilled, Finish, {kNotice, kNoVcVars});
+    EXPECT_EQ(mine, ReadBytes("C:\\Autoexec.bat"));
+    EXPECT_EQ(original, ReadBytes("C:\\Autoexec.cps"));
 }
 
-TEST_F(Autoexec, AFileThatCannotBeOpenedIsReported) {
+// A backup that cannot be made is told with the system's reason, and the
+// file is left as it is; a file that cannot be written is told too.
+TEST_F(Autoexec, AFailedBackupOrAFileThatCannotBeWrittenIsReported) {
     CreateDirectoryA("C:\\Autoexec.bat", nullptr);  // a folder stands where the file would be
+    const std::string noBackup =
+        fw::CouldNot("back up C:\\Autoexec.bat to", "C:\\Autoexec.cps", ERROR_ACCESS_DENIED) +
+        " Autoexec.bat was not changed.";
+    RunPage(kPrefilled, Finish, {kNotice, noBackup.c_str()});
+    EXPECT_FALSE(fw::FileFind::Exists("C:\\Autoexec.cps"));
+
+    WriteBytes("C:\\Autoexec.cps", "the first backup");
     const std::string reported = "A file exception was thrown when trying to setup Autoexec.bat. " +
-                                 fw::CouldNot("write", "c:\\Autoexec.bat", ERROR_ACCESS_DENIED);
+                                 fw::CouldNot("write", "C:\\Autoexec.bat", ERROR_ACCESS_DENIED);
     RunPage(kPrefilled, Finish, {kNotice, reported.c_str()});
     RemoveDirectoryA("C:\\Autoexec.bat");
+    EXPECT_EQ("the first backup", ReadBytes("C:\\Autoexec.cps"));
 }
 
 TEST(SetupPages, BrowsingForTheEnvironmentFileRepeatsUntilItExists) {

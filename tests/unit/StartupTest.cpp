@@ -4,6 +4,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/RegKey.h"
+#include "framework/Strings.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/SetupTexts.h"
@@ -47,6 +48,12 @@ protected:
         if (value)
             RegSetValueExA(key.Get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                            DWORD(strlen(text)));
+    }
+    // Start-up's one message when the root key cannot be opened: where, and
+    // the system's reason.
+    std::string CannotOpen(DWORD error) const {
+        return "Error in startup: the project list in HKEY_LOCAL_MACHINE\\" + dlg.m_strRootKeyPath +
+               " could not be opened. " + fw::SystemMessage(error) + " Application may be unstable.";
     }
     // No root key yet: the program has never run.
     void Forget() {
@@ -220,7 +227,7 @@ TEST_F(Startup, AMissingDirectoryRunsSetupAgainButKeepsTheProjects) {
 TEST_F(Startup, ARootKeyThatCannotBeOpenedIsOneMessageAndAnEmptyList) {
     dlg.CloseRootKey();
     dlg.m_hRootParent = nullptr;  // no key can be made below nothing
-    person.ExpectMessage("Unknown error in startup. Application may be unstable.");
+    person.ExpectMessage(CannotOpen(ERROR_INVALID_HANDLE));
     dlg.OnStartup(0, 0);
     EXPECT_EQ(nullptr, g_hAppKey);
     EXPECT_TRUE(Lines().empty());
@@ -242,7 +249,7 @@ TEST_F(Startup, ARootKeyWithoutRightsIsOneMessageAndAnEmptyList) {
         ERROR_SUCCESS) {
         GTEST_SKIP() << "this registry does not enforce access lists";
     }
-    person.ExpectMessage("Unknown error in startup. Application may be unstable.");
+    person.ExpectMessage(CannotOpen(ERROR_ACCESS_DENIED));
     dlg.OnStartup(0, 0);
     EXPECT_EQ(nullptr, g_hAppKey);
     EXPECT_TRUE(Lines().empty());
