@@ -16,8 +16,9 @@
 // from) and a digest of the whole .asm, so that a module linked from a stale
 // object shows. The header's code segment is that text.
 //
-// It plays either build of the real one, chosen by STANDIN_Q3ASM_BUILD, or
-// when that is unset by STANDIN_LCC_BUILD (a toolchain comes as one build):
+// Its options and module header play either build of the real one, chosen
+// by STANDIN_Q3ASM_BUILD (the form of its errors follows STANDIN_LCC_BUILD,
+// below):
 //   original (the default)  of the options takes -f only (the real one also
 //                           -o); any other stops it with "Unknown option:
 //                           <option>"; writes the original module header
@@ -29,12 +30,13 @@
 // code 1; such a run reads no file and is not logged, so the log holds the
 // assemblies. Like the real ones, both read only -o from the list: any
 // other token there is an object ("-vq3.asm").
+//
 // It resolves symbols as the real one does: "proc", "LABELV" and "equ"
 // define one ("$" names within their object only), ADDRGP4 and "address"
 // refer to one. A second definition is "<entry>:<line> Multiple definitions
 // for <name>", a reference to nothing "<entry>:<line> ERROR: symbol <name>
 // undefined" (<line> a line of the entry's .asm). The original build
-// (the default) prints them on standard output
+// (STANDIN_LCC_BUILD unset or "original") prints them on standard output
 // among its progress lines, exits 0 and writes no module (a link without
 // errors prints nothing here, though the real one prints its progress
 // always: the batch tests count the lines a build prints); the engine
@@ -105,8 +107,12 @@ std::string Variable(const char* name) {
 }
 
 bool EngineBuild() {
-    const std::string own = Variable("STANDIN_Q3ASM_BUILD");
-    return (own.empty() ? Variable("STANDIN_LCC_BUILD") : own) == "engine";
+    return Variable("STANDIN_LCC_BUILD") == "engine";
+}
+
+// The build whose options and header it plays.
+bool EngineOptions() {
+    return Variable("STANDIN_Q3ASM_BUILD") == "engine";
 }
 
 // The blank-separated words of an .asm line.
@@ -206,7 +212,7 @@ std::string Header(bool newer, size_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool engine = EngineBuild();
+    const bool engine = EngineOptions();
     if (argc < 2) return Error("usage: q3asm [-o output] <files> or q3asm -f <listfile>");
     std::string project;
     bool originalHeader = !engine;
