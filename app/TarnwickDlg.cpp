@@ -19,10 +19,15 @@ void CTarnwickDlg::DoDataExchange(fw::DataExchange& dx) {
 
 bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
     static const fw::CommandRoute<CTarnwickDlg> routes[] = {
-        {IDC_NEW_MOD, &CTarnwickDlg::OnCreateMod},     {IDC_COMPILE_QVM, &CTarnwickDlg::OnCompileQvm},
-        {ID_FILE_EXIT, &CTarnwickDlg::OnExit},         {ID_FILE_ADD_MOD, &CTarnwickDlg::OnAddModMenu},
-        {ID_VIEW_SETTINGS, &CTarnwickDlg::OnSettings}, {IDC_PLAY_MOD, &CTarnwickDlg::OnPlayMod},
-        {IDC_ADD_FILE, &CTarnwickDlg::OnAddFile},      {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
+        {IDC_NEW_MOD, &CTarnwickDlg::OnCreateMod},
+        {IDC_COMPILE_QVM, &CTarnwickDlg::OnCompileQvm},
+        {ID_FILE_EXIT, &CTarnwickDlg::OnExit},
+        {ID_FILE_ADD_MOD, &CTarnwickDlg::OnAddModMenu},
+        {ID_VIEW_SETTINGS, &CTarnwickDlg::OnSettings},
+        {IDC_PLAY_MOD, &CTarnwickDlg::OnPlayMod},
+        {IDC_ADD_FILE, &CTarnwickDlg::OnAddFile},
+        {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
+        {ID_FILE_PACKAGE_MOD, &CTarnwickDlg::OnPackageMod},
     };
     return Route(*this, routes, id, notifyCode);
 }

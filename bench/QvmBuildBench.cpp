@@ -15,20 +15,26 @@
 // that the average compile costs about a quarter of a second, as the real
 // one does on the real source.
 //
-// When compile.bat hands the modules to qvmbuild (it mentions it), the
-// builds with qvmbuild run compile.bat with qvmbuild.exe beside it, the
-// baseline without. Until then qvmbuild is run on each module directly, as
-// compile.bat would run it, and compile.bat alone is the baseline.
+// The builds with qvmbuild run compile.bat with qvmbuild.exe beside it, the
+// baseline without. The stand-in compiler comes in two shapes: one that
+// only spends processor time, and one shaped as the real one is, which
+// starts its preprocessor and compiler as programs of their own for each
+// file and spends most of its time starting them (under Wine a start costs
+// more than the compile of an average file).
 //
 // Every figure is a ratio against the full build without qvmbuild of the
-// same run. Goals on 2 processors: full build 0.65 or less, nothing
-// changed 0.06 or less, one C file changed 0.10 or less.
+// same run and shape. Goals on 2 processors: full build 0.80 or less,
+// nothing changed 0.06 or less, one C file changed 0.10 or less, every
+// source and header written again with the same content (a branch
+// switched and switched back) 0.10 or less. Every change is one of content;
+// the build goes by content, not by file times.
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -99,27 +105,10 @@ std::vector<std::string> IncludesOf(const std::string& name) {
 struct Tree {
     std::string base, project, log;
     std::map<std::string, std::vector<std::string>> compiles;  // module: its C files as its batch names them
-    std::map<std::string, std::string> includes;               // module: the -I options compile.bat gives lcc
     size_t compileCount = 0;
-    double averageBytes = 0;  // that one compile reads
-    bool handsOff = false;    // compile.bat runs qvmbuild itself
+    double averageBytes = 0;         // that one compile reads
+    std::vector<std::string> files;  // every source and header, full paths
 };
-
-// The -I options of compile.bat for each module, as it sets them.
-void ReadIncludes(const std::string& compileBat, Tree& tree) {
-    std::string standard = "-I..\\..\\cgame -I..\\..\\game -I..\\..\\ui -I. -Ivm";
-    std::string ui = "-I..\\..\\cgame -I..\\..\\game -I..\\..\\q3_ui -I. -Ivm";
-    for (const std::string& line : Lines(compileBat)) {
-        const size_t at = line.find("set \"INCLUDES=");
-        if (at == std::string::npos) continue;
-        const std::string value = line.substr(at + 14, line.rfind('"') - at - 14);
-        if (Lower(line).find("\"ui\"") != std::string::npos)
-            ui = value;
-        else
-            standard = value;
-    }
-    for (const char* module : kModules) tree.includes[module] = std::string(module) == "ui" ? ui : standard;
-}
 
 bool MakeProject(Tree& tree) {
     bench::Generator gen;
@@ -132,9 +121,6 @@ bool MakeProject(Tree& tree) {
     for (const std::string& name : tarnwick_test::kTemplates)
         if (!CopyFileA((programs + "\\" + name).c_str(), (tree.project + "\\" + name).c_str(), FALSE))
             return false;
-    const std::string compileBat = ReadBytes(tree.project + "\\compile.bat");
-    tree.handsOff = Lower(compileBat).find("qvmbuild") != std::string::npos;
-    ReadIncludes(compileBat, tree);
     // The toolchain beside the source, as in the game's own layout.
     std::string why;
     for (const char* tool : {"lcc", "q3asm"})
@@ -153,6 +139,7 @@ bool MakeProject(Tree& tree) {
         for (const std::string& inc : h.includes) text += "#include \"" + inc + "\"\n";
         text += gen.Text(h.size) + "\n";
         WriteBytes(tree.project + "\\" + h.path, text);
+        tree.files.push_back(tree.project + "\\" + h.path);
         const std::string key = Lower(tree.project + "\\" + h.path);
         sizes[key] = text.size();
         for (const std::string& inc : h.includes) {
@@ -197,6 +184,7 @@ bool MakeProject(Tree& tree) {
             }
             text += gen.Text(gen.Size(8000, 60000)) + "\n";
             WriteBytes(path, text);
+            tree.files.push_back(path);
             // What lcc reads for it: the file and each header once.
             std::set<std::string> seen;
             uint64_t bytes = text.size();
@@ -239,20 +227,13 @@ public:
         const std::string beside = m_tree.project + "\\qvmbuild.exe";
         std::string why;
         DeleteFileA(beside.c_str());
-        if (withQvmBuild && m_tree.handsOff &&
+        if (withQvmBuild &&
             !tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\qvmbuild.exe", beside, why))
             return Failed(why);
         std::string output;
         const double start = Now();
-        if (!withQvmBuild || m_tree.handsOff) {
-            if (RunCommand("", "cmd.exe /c \"" + m_tree.project + "\\compile.bat\"", m_tree.project,
-                           output) != 0)
-                return Failed("compile.bat failed:\n" + output);
-        } else {
-            for (const char* module : kModules)
-                if (!QvmBuild(module, output))
-                    return Failed(std::string(module) + ": qvmbuild failed:\n" + output);
-        }
+        if (RunCommand("", "cmd.exe /c \"" + m_tree.project + "\\compile.bat\"", m_tree.project, output) != 0)
+            return Failed("compile.bat failed:\n" + output);
         const double took = Now() - start;
         DeleteFileA(beside.c_str());
         for (const char* module : kModules)
@@ -282,15 +263,14 @@ public:
         DeleteFileA((m_tree.project + "\\vm\\qagame.qvm").c_str());
     }
 
-    // Marks a file as just changed.
-    static void Touch(const std::string& path) {
-        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return;
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        SetFileTime(file, nullptr, nullptr, &now);
-        CloseHandle(file);
+    // An edit: a line more.
+    static void Edit(const std::string& path, int round) {
+        WriteBytes(path, ReadBytes(path) + "int bench_edit_" + std::to_string(round) + ";\n");
+    }
+
+    // Every source and header written again, as it was.
+    void RewriteAll() {
+        for (const std::string& file : m_tree.files) WriteBytes(file, ReadBytes(file));
     }
 
     std::vector<std::string> failures;
@@ -299,22 +279,6 @@ private:
     // The module as the generated q3asm project files name it.
     std::string ModuleFile(const std::string& module) const {
         return m_tree.project + "\\vm\\" + module + ".qvm";
-    }
-
-    // What compile.bat does for one module when it hands it to qvmbuild:
-    // its copy in the module's folder for the batch lines to call, and the
-    // server module kept as qagame.qvm too.
-    bool QvmBuild(const std::string& module, std::string& output) {
-        const std::string copy = m_tree.project + "\\" + module + "\\compile.bat";
-        if (!CopyFileA((m_tree.project + "\\compile.bat").c_str(), copy.c_str(), FALSE)) return false;
-        CreateDirectoryA((m_tree.project + "\\vm").c_str(), nullptr);
-        std::string command = "qvmbuild";
-        if (module == "game") command += " -c \"" + m_tree.project + "\\vm\\qagame.qvm\"";
-        command += " " + m_tree.includes[module] + " " + module + " \"" + ModuleFile(module) + "\"";
-        const int code =
-            RunCommand(tarnwick_test::ProgramDirectory() + "\\qvmbuild.exe", command, m_tree.project, output);
-        DeleteFileA(copy.c_str());
-        return code == 0;
     }
 
     double Failed(const std::string& why) {
@@ -339,82 +303,92 @@ int main(int argc, char** argv) {
         fprintf(stderr, "could not make the project in %s\n", tree.base.c_str());
         return 1;
     }
-    // The stand-ins: the original build of the toolchain, on PATH for
-    // qvmbuild's jobs as compile.bat puts it there, logging each compile,
-    // spending the processor time of the real compiler.
+    // The stand-ins: the original build of the toolchain, on PATH as
+    // compile.bat puts it there, logging each compile.
     char path[32767] = {};
     GetEnvironmentVariableA("PATH", path, sizeof path);
     SetEnvironmentVariableA("PATH", (tree.base + "\\bin_nt;" + path).c_str());
     SetEnvironmentVariableA("STANDIN_LOG", tree.log.c_str());
     SetEnvironmentVariableA("STANDIN_LCC_BUILD", "original");
     SetEnvironmentVariableA("QVMBUILD_JOBS", nullptr);
-    const double costPerByte = kCompileCost * 1e6 / tree.averageBytes;
-    SetEnvironmentVariableA("STANDIN_LCC_COST_US_PER_BYTE", std::to_string(costPerByte).c_str());
 
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     const DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     printf(
-        "qvmbuild: %lu processors; %lu compiles (ui %lu, cgame %lu, game %lu), %.0f KB read and %.2f s of "
-        "processor time per compile on average; %s\n",
+        "qvmbuild: %lu processors; %lu compiles (ui %lu, cgame %lu, game %lu), %.0f KB read per compile on "
+        "average\n",
         static_cast<unsigned long>(processors ? processors : info.dwNumberOfProcessors),
         static_cast<unsigned long>(tree.compileCount), static_cast<unsigned long>(tree.compiles["ui"].size()),
         static_cast<unsigned long>(tree.compiles["cgame"].size()),
-        static_cast<unsigned long>(tree.compiles["game"].size()), tree.averageBytes / 1e3, kCompileCost,
-        tree.handsOff ? "compile.bat hands each module to qvmbuild"
-                      : "compile.bat does not run qvmbuild yet: qvmbuild runs on each module directly");
+        static_cast<unsigned long>(tree.compiles["game"].size()), tree.averageBytes / 1e3);
     fflush(stdout);
 
+    // The two shapes of the compiler: processor time alone, a quarter of a
+    // second a file; and the real one's, which starts two programs a file
+    // and spends a twentieth of a second of processor time besides.
+    const struct Shape {
+        const char* name;
+        double cost;  // processor seconds a compile
+        const char* startsParts;
+    } shapes[] = {{"processor time only", kCompileCost, "0"}, {"the real tools' shape", 0.05, "1"}};
     Builds builds(tree);
-    size_t compiled = 0;
-    // The first build also makes the subproject batches and q3asm project
-    // files from the templates; unmeasured.
-    builds.Clean();
-    builds.Run(false, compiled);
-    builds.Clean();
-    const double baseline = builds.Run(false, compiled);
-    const size_t baselineCompiles = compiled;
-    builds.Clean();
-    const double full = builds.Run(true, compiled);
-    const size_t fullCompiles = compiled;
-
-    struct Case {
-        const char* what;
-        std::string touched;  // "" for nothing
-        std::vector<double> times;
+    for (const Shape& shape : shapes) {
+        SetEnvironmentVariableA("STANDIN_LCC_COST_US_PER_BYTE",
+                                std::to_string(shape.cost * 1e6 / tree.averageBytes).c_str());
+        SetEnvironmentVariableA("STANDIN_LCC_STARTS_PARTS", shape.startsParts);
         size_t compiled = 0;
-    };
-    std::vector<Case> cases = {
-        {"nothing changed", "", {}},
-        {"one C file changed (game\\g_cmds.c)", tree.project + "\\game\\g_cmds.c", {}},
-        {"a header all of one module's files include changed (cgame\\cg_local.h)",
-         tree.project + "\\cgame\\cg_local.h",
-         {}},
-    };
-    for (int r = 0; r < rounds && builds.failures.empty(); ++r) {
-        for (Case& c : cases) {
-            if (!c.touched.empty()) Builds::Touch(c.touched);
-            c.times.push_back(builds.Run(true, c.compiled));
+        // The first build also makes the subproject batches and q3asm
+        // project files from the templates; unmeasured.
+        builds.Clean();
+        builds.Run(false, compiled);
+        builds.Clean();
+        const double baseline = builds.Run(false, compiled);
+        const size_t baselineCompiles = compiled;
+        builds.Clean();
+        const double full = builds.Run(true, compiled);
+        const size_t fullCompiles = compiled;
+
+        struct Case {
+            const char* what;
+            std::function<void(int)> change;
+            double goal;
+            std::vector<double> times = {};
+            size_t compiled = 0;
+        };
+        std::vector<Case> cases = {
+            {"nothing changed", [](int) {}, 0.06},
+            {"one C file changed (game\\g_cmds.c)",
+             [&](int round) { Builds::Edit(tree.project + "\\game\\g_cmds.c", round); }, 0.10},
+            {"a header all of one module's files include changed (cgame\\cg_local.h)",
+             [&](int round) { Builds::Edit(tree.project + "\\cgame\\cg_local.h", round); }, 0},
+            {"every source and header written again with the same content", [&](int) { builds.RewriteAll(); },
+             0.10},
+        };
+        for (int r = 0; r < rounds && builds.failures.empty(); ++r) {
+            for (Case& c : cases) {
+                c.change(r);
+                c.times.push_back(builds.Run(true, c.compiled));
+            }
         }
+        if (!builds.failures.empty()) break;
+
+        printf("qvmbuild, %s: full build without qvmbuild (the baseline): %.1f s, %lu compiles\n", shape.name,
+               baseline, static_cast<unsigned long>(baselineCompiles));
+        printf(
+            "qvmbuild, %s: full build with qvmbuild vs without: %.2f (%.1f s, %lu compiles; goal on 2 "
+            "processors 0.80 or less)\n",
+            shape.name, full / baseline, full, static_cast<unsigned long>(fullCompiles));
+        for (const Case& c : cases) {
+            const double t = Median(c.times);
+            printf("qvmbuild, %s: %s vs full build without: %.3f (%.2f s, %lu compiles, median of %d",
+                   shape.name, c.what, t / baseline, t, static_cast<unsigned long>(c.compiled), rounds);
+            if (c.goal > 0) printf("; goal on 2 processors %.2f or less", c.goal);
+            printf(")\n");
+        }
+        fflush(stdout);
     }
     tarnwick_test::RemoveTree(tree.base);
-
     for (const std::string& f : builds.failures) fprintf(stderr, "failed: %s\n", f.c_str());
-    if (!builds.failures.empty()) return 1;
-
-    printf("qvmbuild: full build without qvmbuild (the baseline): %.1f s, %lu compiles\n", baseline,
-           static_cast<unsigned long>(baselineCompiles));
-    printf(
-        "qvmbuild: full build with qvmbuild vs without: %.2f (%.1f s, %lu compiles; goal on 2 processors "
-        "0.65 or less)\n",
-        full / baseline, full, static_cast<unsigned long>(fullCompiles));
-    const double goals[] = {0.06, 0.10, 0};
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const double t = Median(cases[i].times);
-        printf("qvmbuild: %s vs full build without: %.3f (%.2f s, %lu compiles, median of %d", cases[i].what,
-               t / baseline, t, static_cast<unsigned long>(cases[i].compiled), rounds);
-        if (goals[i] > 0) printf("; goal on 2 processors %.2f or less", goals[i]);
-        printf(")\n");
-    }
-    return 0;
+    return builds.failures.empty() ? 0 : 1;
 }

@@ -212,6 +212,11 @@ void File::Seek(unsigned long long position) {
     if (!SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN)) ThrowLastError(FileException::badSeek);
 }
 
+void File::SetEndHere() {
+    if (!IsOpen()) throw FileException(FileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
+    if (!SetEndOfFile(m_hFile)) ThrowLastError();
+}
+
 void File::Flush() {
     if (!IsOpen()) return;
     if (!FlushFileBuffers(m_hFile)) ThrowLastError();
@@ -259,23 +264,42 @@ std::string PartFileName(const std::string& name) {
     return name + "." + std::to_string(GetCurrentProcessId()) + ".part";
 }
 
-void WriteWholeFile(const std::string& name, const std::string& bytes) {
-    const std::string part = PartFileName(name);
+PartFile::PartFile(const std::string& name) : m_strName(name), m_strPart(PartFileName(name)) {
+    FileException error;
+    // Reported against the file the person knows of.
+    if (!m_file.Open(m_strPart, File::modeCreateWrite, &error))
+        throw FileException(error.m_cause, error.m_osError, name);
+}
+
+PartFile::~PartFile() {
+    if (m_bCommitted) return;
+    m_file.Abort();
+    DeleteFileA(m_strPart.c_str());
+}
+
+void PartFile::Commit() {
     try {
-        File out(part, File::modeCreateWrite);
-        out.Write(bytes);
-        out.Flush();
-        out.Close();
+        m_file.Flush();
+        m_file.Close();
     } catch (const FileException& e) {
-        DeleteFileA(part.c_str());
-        // Reported against the file the person knows of.
+        throw FileException(e.m_cause, e.m_osError, m_strName);
+    }
+    if (!MoveFileExA(m_strPart.c_str(), m_strName.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD osError = GetLastError();
+        throw FileException(FileException::CauseFromOsError(osError), osError, m_strName);
+    }
+    m_bCommitted = true;
+}
+
+void WriteWholeFile(const std::string& name, const std::string& bytes) {
+    PartFile out(name);
+    try {
+        out.file().Write(bytes);
+    } catch (const FileException& e) {
         throw FileException(e.m_cause, e.m_osError, name);
     }
-    if (!MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD osError = GetLastError();
-        DeleteFileA(part.c_str());
-        throw FileException(FileException::CauseFromOsError(osError), osError, name);
-    }
+    out.Commit();
 }
 
 }  // namespace fw

@@ -84,6 +84,8 @@ public:
     unsigned long long SeekToEnd();
     // Moves to `position` bytes from the start.
     void Seek(unsigned long long position);
+    // Ends the file at the current position, dropping whatever lay beyond.
+    void SetEndHere();
     void Flush();
     // Closes, throwing when the system reports a failure.
     void Close();
@@ -125,5 +127,27 @@ std::string ReadWholeFile(const std::string& name);
 // so that the move never copies, and of this process, so that two programs
 // writing one file never share it.
 std::string PartFileName(const std::string& name);
+
+// A file written in a stream and put in place whole, as WriteWholeFile puts
+// bytes: the writing goes into PartFileName(name), which Commit moves over
+// `name`. A part file that was never committed goes again when this does.
+// Failures throw the FileException naming `name`.
+class PartFile {
+public:
+    explicit PartFile(const std::string& name);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    File& file() { return m_file; }
+    // Flushes, closes and moves the part over `name`.
+    void Commit();
+
+private:
+    std::string m_strName;
+    std::string m_strPart;
+    File m_file;
+    bool m_bCommitted = false;
+};
 
 }  // namespace fw

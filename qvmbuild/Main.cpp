@@ -201,6 +201,8 @@ struct Module {
     std::string tools;
     BuildRecord record;
     int compiled = 0;
+    bool unsaved = false;  // the record holds what is not written yet
+    ULONGLONG savedAt = 0;
     bool linked = false, built = false;
 };
 
@@ -407,7 +409,9 @@ private:
         size_t next = 0;
         int ended = 0;
         std::set<std::string> running;
-        for (;;) {
+        // Starts what may start: a job at a time while there are places, and
+        // never two that write one object.
+        auto startJobs = [&] {
             while (m_failure.empty() && next < n && runner.Running() < m_jobs &&
                    running.count(Lower(toRun[next]->object)) == 0) {
                 Job& job = *toRun[next++];
@@ -430,18 +434,26 @@ private:
                 }
                 running.insert(Lower(job.object));
             }
+        };
+        for (;;) {
+            startJobs();
             if (runner.Running() == 0) break;
             qvmbuild::Run* run = runner.WaitOne();
             Job* job = nullptr;
             for (auto& candidate : toRun)
                 if (&candidate->run == run) job = candidate.get();
-            running.erase(Lower(job->object));
+            // A compile that ended well frees its place for the next one at
+            // once; its object is put in place meanwhile (a compile of the
+            // same object waits for that).
+            if (run->exitCode == 0) startJobs();
             std::string output = run->output;
             if (!output.empty() && output.back() != '\n') output += "\r\n";
             Print("[" + std::to_string(++ended) + "/" + std::to_string(n) + "] " + job->line->file + "\r\n" +
                   output + CompileDiagnostics(output, job->module->vmDir, run->exitCode != 0));
             Ended(*job, run->exitCode == 0);
+            running.erase(Lower(job->object));
         }
+        for (Module& module : m_modules) SaveRecord(module, true);
     }
 
     // A compile that ended: its object moved into place and recorded, or,
@@ -459,8 +471,7 @@ private:
             m_files.Forget(job.object);
             job.entry.output = m_files.Observe(job.object);
             module.record.objects[Lower(job.object)] = job.entry;
-            std::string why;
-            if (!module.record.Save(why)) Print(why + "\r\n");
+            SaveRecord(module, false);
             return;
         } else {
             Failed(module, job.line->file + " did not compile.", job.line->file);
@@ -468,6 +479,22 @@ private:
         Remove(job.part);
         Remove(job.object);
         module.record.objects.erase(Lower(job.object));
+        SaveRecord(module, false);
+    }
+
+    // The record is written at most once a second while the compiles run
+    // (written each time, it held up the next compile), and whenever
+    // `now`. A build cut short before it is written compiles again what
+    // it did not record: the objects in place are not the ones recorded.
+    void SaveRecord(Module& module, bool now) {
+        if (!now) module.unsaved = true;
+        if (!module.unsaved) return;
+        const ULONGLONG tick = GetTickCount64();
+        if (!now && tick - module.savedAt < 1000) return;
+        std::string why;
+        if (!module.record.Save(why)) Print(why + "\r\n");
+        module.savedAt = tick;
+        module.unsaved = false;
     }
 
     // The link as run, for the record: a digest of the module's path and

@@ -11,6 +11,7 @@
 #define IDD_ADD_FILE 134
 #define IDD_SETTINGS 135
 #define IDD_ADD_MOD 136
+#define IDD_PACKAGE_MOD 140
 
 // Icon, menu and strings.
 #define IDR_MAINFRAME 128
@@ -33,6 +34,7 @@
 #define ID_FILE_EXIT 32772
 #define ID_VIEW_SETTINGS 32773
 #define ID_FILE_ADD_MOD 32774
+#define ID_FILE_PACKAGE_MOD 32780
 
 // Controls of the setup pages and the settings view.
 #define IDC_BROWSE_GAME 1000
@@ -63,6 +65,12 @@
 #define IDC_SUB_GAME 1023
 #define IDC_SUB_CGAME 1024
 #define IDC_SUB_UI 1025
+
+// Controls of Package Mod.
+#define IDC_PACKAGE_VERSION 1040
+#define IDC_PACKAGE_TITLE 1041
+#define IDC_PACKAGE_FOLDER 1042
+#define IDC_PACKAGE_BROWSE 1043
 
 // Private message that starts the start-up sequence: WM_APP + 1, in the
 // application's own range. (WM_USER + 1 is the dialog manager's

@@ -10,6 +10,7 @@ TARNWICK_PACKAGES=(
   cmake make g++ googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  libz-mingw-w64-dev
   wine wine64 fonts-wine fonts-liberation
   xvfb xauth
   clang-format

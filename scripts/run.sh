@@ -13,6 +13,15 @@
 # the game and source installed there; nothing is seeded or set in it.
 # Without a screen it runs on Xvfb.
 set -euo pipefail
+# Under Wine a program now and then fails to start when the kernel lays out
+# its address space at random (seen as cmd's "Can't recognize 'lcc ...'" or
+# lcc's "q3rcc: No such file or directory" in Compile QVM's console): Tarnwick
+# runs with a fixed layout, and so does every program it starts (compile.bat,
+# qvmbuild, the tools, the game).
+if [ -z "${TARNWICK_FIXED_LAYOUT:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  export TARNWICK_FIXED_LAYOUT=1
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/demo/seed.sh"
 

@@ -145,7 +145,8 @@ bool CTarnwickDlg::DeployTemplates() {
     // names the source's folder (a mod's copy of it names another): the
     // source's own batches build Team Arena's menus into \quake3, and are
     // never run.
-    if (!m_strSourceDir.empty()) {
+    // Where the templates could not go, it could not either: they say it.
+    if (!m_strSourceDir.empty() && failures.empty()) {
         try {
             fw::WriteWholeFile(m_strSourceDir + "\\gamesource.dat", m_strSourceDir + "\r\n");
         } catch (const fw::FileException& e) {

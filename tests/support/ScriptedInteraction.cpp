@@ -55,6 +55,12 @@ ScriptedInteraction& ScriptedInteraction::ExpectMessage(const std::string& text,
     return *this;
 }
 
+ScriptedInteraction& ScriptedInteraction::ExpectMessageStart(const std::string& start, int answer) {
+    ExpectMessage(start, answer);
+    m_steps.back().startOnly = true;
+    return *this;
+}
+
 ScriptedInteraction& ScriptedInteraction::ExpectModal(int templateId, std::function<void(ModalRun&)> script) {
     Step step(Kind::Modal, "dialog");
     step.templateId = templateId;
@@ -100,7 +106,7 @@ int ScriptedInteraction::ShowMessage(HWND, const std::string& text, const std::s
     Step step;
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     if (!Next(Kind::Message, "message \"" + text + "\"", step)) return yesNo ? IDNO : IDOK;
-    EXPECT_EQ(step.text, text);
+    EXPECT_EQ(step.text, step.startOnly ? text.substr(0, step.text.size()) : text);
     return step.answer;
 }
 

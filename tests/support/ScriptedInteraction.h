@@ -54,6 +54,9 @@ public:
     ~ScriptedInteraction() override;
 
     ScriptedInteraction& ExpectMessage(const std::string& text, int answer = IDOK);
+    // A message whose text starts with `start`, for one that ends in what
+    // another program printed.
+    ScriptedInteraction& ExpectMessageStart(const std::string& start, int answer = IDOK);
     ScriptedInteraction& ExpectModal(int templateId, std::function<void(ModalRun&)> script);
     // "" plays a cancelled browser.
     ScriptedInteraction& ExpectFolder(const std::string& chosen);
@@ -88,6 +91,7 @@ private:
         int templateId = 0;
         std::function<void(ModalRun&)> script;
         INT_PTR launchResult = 42;
+        bool startOnly = false;
     };
     // The next step when it is of `kind`; otherwise the test fails.
     bool Next(Kind kind, const std::string& what, Step& step);

@@ -429,7 +429,9 @@ protected:
     tarnwick_test::Captured Build(const std::string& project) {
         const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
             ProgramDirectory() + "\\qvmbuild.exe",
-            "qvmbuild -I..\\..\\game game \"" + project + "\\vm\\game.qvm\"", project, kRunLimitMs);
+            "qvmbuild game \"" + project +
+                "\\vm\\game.qvm\" \"lcc -DQ3_VM -S -Wf-target=bytecode -Wf-g -I..\\..\\game\"",
+            project, kRunLimitMs);
         EXPECT_TRUE(run.started) << run.why;
         EXPECT_TRUE(run.ended) << run.output;
         return run;

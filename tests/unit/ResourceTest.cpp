@@ -150,6 +150,20 @@ TEST(Resources, CommandDialogTemplates) {
           {3, "Button", "Browse...", 228, 32, 50, 14, push},
           {IDOK, "Button", "OK", 86, 56, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
           {IDCANCEL, "Button", "Cancel", 155, 56, 50, 14, push}}},
+        {IDD_PACKAGE_MOD,
+         "Package Mod",
+         290,
+         96,
+         0,
+         {{-1, "Static", "&Version", 12, 16, 50, 9, SS_LEFT},
+          {IDC_PACKAGE_VERSION, "Edit", "", 68, 15, 60, 12, edit},
+          {-1, "Static", "&Title", 12, 34, 50, 9, SS_LEFT},
+          {IDC_PACKAGE_TITLE, "Edit", "", 68, 33, 155, 12, edit},
+          {-1, "Static", "Release &Folder", 12, 52, 54, 9, SS_LEFT},
+          {IDC_PACKAGE_FOLDER, "Edit", "", 68, 51, 155, 12, edit},
+          {IDC_PACKAGE_BROWSE, "Button", "&Browse...", 228, 50, 50, 14, push},
+          {IDOK, "Button", "OK", 86, 74, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+          {IDCANCEL, "Button", "Cancel", 155, 74, 50, 14, push}}},
         {IDD_REPLACE_FILE,
          "Replace File",
          298,
@@ -216,7 +230,7 @@ TEST(Resources, MenuBar) {
         const char* text;
         std::vector<Item> items;
     } popups[] = {
-        {"&File", {{"&Add Mod", 32774}, {"&Exit", 32772}}},
+        {"&File", {{"&Add Mod", 32774}, {"&Package Mod...", 32780}, {"&Exit", 32772}}},
         {"View", {{"Settings", 32773}}},
     };
     ASSERT_EQ(2, GetMenuItemCount(menu));

@@ -1,0 +1,504 @@
+// Package Mod: the release of a mod built by Wine's real cmd.exe with the
+// stand-in toolchain from the miniature game source, and the zip module
+// beneath it. Every archive is read back by a reader of the test's own that
+// goes by the central directory, as the game does, and inflates each entry
+// with zlib against its CRC.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/FileFind.h"
+#include "framework/Strings.h"
+#include "mod/PackageMod.h"
+#include "mod/PackageModDlg.h"
+#include "mod/Zip.h"
+#include "res/resource.h"
+#include "support/MainDialogFixture.h"
+#include "support/MiniSource.h"
+#include "support/Processes.h"
+#include "support/TempDir.h"
+#include "support/Templates.h"
+
+namespace {
+
+using tarnwick_test::ModalRun;
+using tarnwick_test::ReadBytes;
+using tarnwick_test::RemoveTree;
+using tarnwick_test::ScopedEnvironment;
+using tarnwick_test::TempDir;
+using tarnwick_test::WriteBytes;
+
+bool Exists(const std::string& path) {
+    return fw::FileFind::Exists(path);
+}
+
+// Writes a file, making the folders above it.
+void Put(const std::string& path, const std::string& bytes) {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    WriteBytes(path, bytes);
+}
+
+uint32_t Get16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+uint32_t Get32(const std::string& b, size_t at) {
+    return Get16(b, at) | Get16(b, at + 2) << 16;
+}
+
+// A zip read the way the game reads a pk3: the end record must close the
+// file, the central directory names each entry, the local header must agree
+// with it, and each entry inflates (or is stored) to the size and CRC that
+// the directory gives. Entries in directory order; a failure is recorded.
+struct ReadBack {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> contents;
+    std::map<std::string, int> methods;
+};
+
+ReadBack ReadZip(const std::string& path) {
+    ReadBack zip;
+    const std::string b = ReadBytes(path);
+    if (b.size() < 22 || Get32(b, b.size() - 22) != 0x06054b50) {
+        ADD_FAILURE() << path << ": no end record at the end";
+        return zip;
+    }
+    const size_t end = b.size() - 22;
+    const uint32_t count = Get16(b, end + 10), directorySize = Get32(b, end + 12);
+    size_t at = Get32(b, end + 16);
+    EXPECT_EQ(count, Get16(b, end + 8));
+    EXPECT_EQ(end, at + directorySize) << "the directory must end where the end record starts";
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 46 > end || Get32(b, at) != 0x02014b50) {
+            ADD_FAILURE() << path << ": directory entry " << i << " is broken";
+            return zip;
+        }
+        const uint32_t flags = Get16(b, at + 8), method = Get16(b, at + 10), crc = Get32(b, at + 16);
+        const uint32_t packed = Get32(b, at + 20), size = Get32(b, at + 24), nameLength = Get16(b, at + 28);
+        const uint32_t extra = Get16(b, at + 30), comment = Get16(b, at + 32), local = Get32(b, at + 42);
+        const std::string name = b.substr(at + 46, nameLength);
+        at += 46 + nameLength + extra + comment;
+        EXPECT_EQ(0u, flags) << name << ": no encryption, no data descriptor";
+        EXPECT_TRUE(method == 0 || method == 8) << name;
+        // The local header repeats the directory's fields.
+        EXPECT_EQ(0x04034b50u, Get32(b, local)) << name;
+        EXPECT_EQ(b.substr(at - 46 - nameLength - extra - comment + 6, 24), b.substr(local + 4, 24)) << name;
+        EXPECT_EQ(name, b.substr(local + 30, Get16(b, local + 26))) << name;
+        const size_t data = local + 30 + Get16(b, local + 26) + Get16(b, local + 28);
+        std::string bytes;
+        if (method == 0) {
+            EXPECT_EQ(packed, size) << name;
+            bytes = b.substr(data, size);
+        } else {
+            bytes.resize(size);
+            z_stream z{};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data() + data));
+            z.avail_in = packed;
+            z.next_out = reinterpret_cast<Bytef*>(&bytes[0]);
+            z.avail_out = size;
+            EXPECT_EQ(Z_STREAM_END, inflate(&z, Z_FINISH)) << name;
+            EXPECT_EQ(0u, z.avail_in) << name << ": the packed size must be the stream's";
+            EXPECT_EQ(0u, z.avail_out) << name;
+            inflateEnd(&z);
+        }
+        EXPECT_EQ(crc,
+                  crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())))
+            << name;
+        zip.names.push_back(name);
+        zip.contents[name] = bytes;
+        zip.methods[name] = static_cast<int>(method);
+    }
+    return zip;
+}
+
+// Bytes that deflate cannot shrink, as in a compressed image or sound.
+std::string Noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+TEST(Zip, EntriesReadBackSortedAndTheSameBytesForTheSameContent) {
+    TempDir dir;
+    Put(dir / "b.txt", std::string(100000, 'x') + "end");
+    Put(dir / "a\\empty.cfg", "");
+    Put(dir / "noise.jpg", Noise(200000, 7));
+    const std::vector<ZipSource> entries = {{"textures/b.txt", dir / "b.txt"},
+                                            {"a/empty.cfg", dir / "a\\empty.cfg"},
+                                            {"z/noise.jpg", dir / "noise.jpg"}};
+    WriteZip(dir / "one.pk3", entries);
+    WriteZip(dir / "two.pk3", {entries[2], entries[0], entries[1]});
+
+    const ReadBack zip = ReadZip(dir / "one.pk3");
+    EXPECT_EQ((std::vector<std::string>{"a/empty.cfg", "textures/b.txt", "z/noise.jpg"}), zip.names);
+    EXPECT_EQ(ReadBytes(dir / "b.txt"), zip.contents.at("textures/b.txt"));
+    EXPECT_EQ(8, zip.methods.at("textures/b.txt"));
+    // The noise went in stored after the deflated attempt came out larger,
+    // and as the last entry: nothing of that attempt is left behind the
+    // end record (ReadZip finds it at the very end).
+    EXPECT_EQ(Noise(200000, 7), zip.contents.at("z/noise.jpg"));
+    EXPECT_EQ(0, zip.methods.at("z/noise.jpg"));
+    EXPECT_EQ("", zip.contents.at("a/empty.cfg"));
+    EXPECT_EQ(ReadBytes(dir / "one.pk3"), ReadBytes(dir / "two.pk3"));
+    EXPECT_FALSE(Exists(fw::PartFileName(dir / "one.pk3")));
+}
+
+TEST(Zip, NamesTheGameCannotReadAreRefusedBeforeAnythingIsWritten) {
+    const std::string longest(63, 'a');
+    const struct {
+        std::string name;
+        const char* problem;  // part of the message; nullptr: accepted
+    } cases[] = {
+        {"vm/cgame.qvm", nullptr},
+        {"maps/q3dm1-x_y.bsp", nullptr},
+        {longest, nullptr},
+        {longest + "a", "64 characters long"},
+        {"Textures/x.tga", "capital"},
+        {"textures\\x.tga", "character"},
+        {"textures/caf\xE9.tga", "character"},
+        {"tab\t.txt", "character"},
+        {"", "no file name"},
+        {"/x.txt", "no file name"},
+        {"a//x.txt", "no file name"},
+        {"../x.txt", "above or beside"},
+        {"a/./x.txt", "above or beside"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = ZipEntryNameProblem(c.name);
+        if (!c.problem)
+            EXPECT_EQ("", problem) << c.name;
+        else
+            EXPECT_NE(std::string::npos, problem.find(c.problem)) << c.name << ": " << problem;
+    }
+
+    TempDir dir;
+    Put(dir / "a.txt", "a");
+    Put(dir / "b.txt", "b");
+    for (const std::vector<ZipSource>& entries :
+         {std::vector<ZipSource>{{"a.txt", dir / "a.txt"}, {"ui/" + longest, dir / "b.txt"}},
+          std::vector<ZipSource>{{"a.txt", dir / "a.txt"}, {"a.txt", dir / "b.txt"}}}) {
+        EXPECT_THROW(WriteZip(dir / "x.pk3", entries), ZipFormatError);
+        EXPECT_FALSE(Exists(dir / "x.pk3"));
+        EXPECT_FALSE(Exists(fw::PartFileName(dir / "x.pk3")));
+    }
+}
+
+TEST(PackageModEntry, RefusesWhatCannotNameARelease) {
+    const std::string modDir = "c:\\quake3\\mymod";
+    const struct {
+        const char* version;
+        const char* title;
+        const char* folder;
+        const char* problem;  // the start of the message; nullptr: accepted
+    } cases[] = {
+        {" 1.2 ", " My Mod ", "c:\\quake3\\mymod\\release", nullptr},
+        {"1", "My Mod", "d:\\", nullptr},
+        {"1", "My Mod", "\\\\server\\share\\releases", nullptr},
+        {"", "My Mod", "c:\\r", "You must provide a version"},
+        {"1", "  ", "c:\\r", "You must provide a version"},
+        {"1 beta", "My Mod", "c:\\r", "The version must be one word"},
+        {"1/2", "My Mod", "c:\\r", "The version must not contain"},
+        {"1&2", "My Mod", "c:\\r", "The version must not contain"},
+        {"1\x01", "My Mod", "c:\\r", "The version must not contain"},
+        {"123456789012345678901234567890123456789012345", "My Mod", "c:\\r", "The version can be at most 44"},
+        {"1", "My\tMod", "c:\\r", "The title must not contain"},
+        {"1", "0123456789012345678901234567890123456789012345678", "c:\\r", "The title can be at most 48"},
+        {"1", "My Mod", "release", "The release folder must be a whole path"},
+        {"1", "My Mod", "c:\\quake3",
+         "The release folder c:\\quake3 would put the pk3 into the mod's own folder"},
+        {"1", "My Mod", "C:\\Quake3\\MyMod\\", "The release folder must be a folder of its own"},
+    };
+    for (const auto& c : cases) {
+        std::string version, title, folder;
+        const std::string problem =
+            ReleaseEntryProblem("mymod", modDir, c.version, c.title, c.folder, version, title, folder);
+        if (!c.problem) {
+            EXPECT_EQ("", problem) << c.version << "|" << c.folder;
+            EXPECT_EQ(fw::Trim(c.version), version);
+            EXPECT_EQ(fw::Trim(c.title), title);
+        } else {
+            EXPECT_EQ(c.problem, problem.substr(0, std::string(c.problem).size()))
+                << c.version << "|" << c.folder;
+        }
+    }
+    EXPECT_EQ("zz-mymod-beta2.pk3", ReleasePk3Name("mymod", "Beta2"));
+}
+
+// A game folder with the installed source as project 1 and its stand-in
+// toolchain in bin_nt, the templates deployed, and a mod made by New Mod,
+// in the game's folder or apart from it.
+class PackageModBase : public tarnwick_test::MainDialogTest {
+protected:
+    void Install(bool apart) {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        root = "C:\\TwPack-" + name;
+        RemoveTree(root);
+        game = root + "\\game";
+        const std::string source = game + "\\source";
+        const std::string mods = apart ? root + "\\work" : game;
+        for (const std::string& d : {root, game, mods, source, source + "\\game", source + "\\cgame",
+                                     source + "\\ui", source + "\\q3_ui", mods + "\\bin_nt"})
+            CreateDirectoryA(d.c_str(), nullptr);
+        tarnwick_test::WriteMiniSource(
+            source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n",
+            "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+        std::string why;
+        const std::string standins = tarnwick_test::ProgramDirectory() + "\\standins\\";
+        // lcc's parts are lcc itself, which plays each by its name.
+        for (const auto& tool : std::map<std::string, std::string>{{"lcc.exe", "lcc.exe"},
+                                                                   {"q3cpp.exe", "lcc.exe"},
+                                                                   {"q3rcc.exe", "lcc.exe"},
+                                                                   {"q3asm.exe", "q3asm.exe"}})
+            ASSERT_TRUE(
+                tarnwick_test::PlaceProgram(standins + tool.second, mods + "\\bin_nt\\" + tool.first, why))
+                << why;
+        log = root + "\\standins.log";
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", log));
+        environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", "original"));
+
+        dlg.m_strGameDir = game;
+        dlg.m_strSourceDir = source;
+        ASSERT_TRUE(dlg.DeployTemplates());
+        WriteProject(1, source, "Quake III Original Source", 0);
+        project = mods + "\\mymod";
+        WriteProject(2, project, "My Mod", 1);
+        dlg.LoadProjects();
+        ASSERT_TRUE(dlg.EnsureDirectory(project, false));
+        for (const char* sub : {"\\game", "\\cgame", "\\ui"})
+            ASSERT_TRUE(dlg.EnsureDirectory(project + sub, false));
+        ASSERT_TRUE(dlg.CopySourceTree(source, project));
+        ASSERT_TRUE(dlg.WriteAssemblerFiles(project));
+        ASSERT_TRUE(dlg.WriteSubprojectBatches(project));
+        dlg.StampGameVersion(project);  // leaves the .bak backups of the headers
+        modDir = game + "\\mymod";
+    }
+
+    void TearDown() override {
+        environment.clear();
+        RemoveTree(root);
+        MainDialogTest::TearDown();
+    }
+
+    // File > Package Mod with the dialog's script; the dialog's defaults
+    // are checked on the way.
+    void Package(std::function<void(ModalRun&)> script, std::function<void()> thenExpect = nullptr) {
+        SelectProject(2);
+        person.ExpectModal(IDD_PACKAGE_MOD, [=](ModalRun& run) {
+            EXPECT_EQ("1", run.Text(IDC_PACKAGE_VERSION));
+            EXPECT_EQ("My Mod", run.Text(IDC_PACKAGE_TITLE));
+            EXPECT_EQ(modDir + "\\release", run.Text(IDC_PACKAGE_FOLDER));
+            script(run);
+        });
+        if (thenExpect) thenExpect();
+        dlg.OnPackageMod();
+    }
+    static void ClickOk(ModalRun& run) { run.Click(IDOK); }
+    std::string Released(int files = 8) const {
+        return "The release of mymod version 1 is in " + modDir +
+               "\\release: mymod-1.zip to upload, and in mymod the "
+               "pk3 zz-mymod-1.pk3 of " +
+               std::to_string(files) +
+               " files with description.txt, to copy into the "
+               "game's folder.";
+    }
+    bool BuildRan() const { return Exists(log); }
+
+    std::string root, game, project, modDir, log;
+    std::vector<std::unique_ptr<ScopedEnvironment>> environment;
+};
+
+// What the game reads, put into the mod's folder, and what it must not
+// find in a release, beside it.
+const std::map<std::string, std::string> kAssets = {
+    {"maps\\q3dm1x.bsp", "IBSP map"},
+    {"Textures\\MyMod\\Wall.TGA", std::string(3000, 't')},
+    {"scripts\\mymod.shader", "textures/mymod/wall { }\r\n"},
+    {"sound\\fire.wav", Noise(5000, 3)},
+    {"ui\\menus.txt", "{ loadMenu { \"ui/main.menu\" } }\r\n"},
+};
+const char* const kLeftovers[] = {
+    "q3config.cfg",
+    "autoexec.cfg",
+    "qconsole.log",
+    "screenshots\\shot0001.jpg",
+    "demos\\demo1.dm_68",
+    "zz-mymod-dev.pk3dir\\vm\\cgame.qvm",
+    "zz-mymod-0.pk3",
+    ".vscode\\tasks.json",
+    "vm\\game.map",
+    "Construct",
+    "game\\Conscript",
+    "game\\game.def",
+    "q3_ui\\q3_ui.vcproj",
+    "quake3.sln",
+    "release\\old\\notes.txt",
+};
+
+struct Layout {
+    const char* name;
+    bool apart;
+};
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
+class PackageMod : public PackageModBase, public ::testing::WithParamInterface<Layout> {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        Install(GetParam().apart);
+        for (const auto& asset : kAssets) Put(modDir + "\\" + asset.first, asset.second);
+        for (const char* leftover : kLeftovers) Put(modDir + "\\" + leftover, "leftover");
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, PackageMod,
+                         ::testing::Values(Layout{"InTheGameFolder", false},
+                                           Layout{"ApartFromTheGame", true}),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(PackageMod, ReleasesTheModulesAndTheModsFilesOnly) {
+    Package(ClickOk, [this] { person.ExpectMessage(Released()); });
+
+    const std::string release = modDir + "\\release";
+    const ReadBack pk3 = ReadZip(release + "\\mymod\\zz-mymod-1.pk3");
+    std::vector<std::string> expected = {
+        "maps/q3dm1x.bsp", "scripts/mymod.shader", "sound/fire.wav", "textures/mymod/wall.tga",
+        "ui/menus.txt",    "vm/cgame.qvm",         "vm/qagame.qvm",  "vm/ui.qvm"};
+    EXPECT_EQ(expected, pk3.names);
+    for (const auto& asset : kAssets)
+        EXPECT_EQ(asset.second, pk3.contents.at(fw::Replace(fw::MakeLower(asset.first), "\\", "/")));
+    for (const char* module : kReleaseModules) {
+        const std::string built = ReadBytes(modDir + "\\vm\\" + module);
+        EXPECT_FALSE(built.empty()) << module;
+        EXPECT_EQ(built, pk3.contents.at(std::string("vm/") + module));
+    }
+    // The game module under the name the engine loads.
+    EXPECT_EQ(
+        fw::Replace(tarnwick_test::ModuleListing(modDir + "\\vm\\game.qvm"), "\\game.qvm", "\\qagame.qvm"),
+        tarnwick_test::ModuleListing(modDir + "\\vm\\qagame.qvm"));
+    EXPECT_EQ("My Mod", ReadBytes(release + "\\mymod\\description.txt"));
+
+    const ReadBack upload = ReadZip(release + "\\mymod-1.zip");
+    EXPECT_EQ((std::vector<std::string>{"mymod/description.txt", "mymod/zz-mymod-1.pk3"}), upload.names);
+    EXPECT_EQ(ReadBytes(release + "\\mymod\\zz-mymod-1.pk3"), upload.contents.at("mymod/zz-mymod-1.pk3"));
+    EXPECT_EQ("My Mod", upload.contents.at("mymod/description.txt"));
+    // The pk3 stays out of the mod's folder, where it would hide later builds.
+    EXPECT_FALSE(Exists(modDir + "\\zz-mymod-1.pk3"));
+}
+
+TEST_P(PackageMod, AnExistingReleaseIsReplacedOnlyAfterAskingAndComesOutTheSame) {
+    Package(ClickOk, [this] { person.ExpectMessage(Released()); });
+    const std::string pk3 = modDir + "\\release\\mymod\\zz-mymod-1.pk3";
+    const std::string first = ReadBytes(pk3), firstUpload = ReadBytes(modDir + "\\release\\mymod-1.zip");
+    const std::string before = tarnwick_test::DumpDirectory(modDir + "\\release", true);
+    const std::string question =
+        "A release of mymod version 1 is already in " + modDir + "\\release. Replace it?";
+
+    // A module gone: a build would make it again.
+    const std::string ui = modDir + "\\vm\\ui.qvm";
+    DeleteFileA(ui.c_str());
+    Package(ClickOk, [&] { person.ExpectMessage(question, IDNO); });
+    EXPECT_EQ(before, tarnwick_test::DumpDirectory(modDir + "\\release", true));
+    EXPECT_FALSE(Exists(ui)) << "No runs no build";
+
+    Sleep(2100);  // a later time on any file system, which must not show in the bytes
+    Package(ClickOk, [&] { person.ExpectMessage(question, IDYES).ExpectMessage(Released()); });
+    EXPECT_TRUE(Exists(ui));
+    EXPECT_EQ(first, ReadBytes(pk3));
+    EXPECT_EQ(firstUpload, ReadBytes(modDir + "\\release\\mymod-1.zip"));
+}
+
+class PackageModRefused : public PackageModBase {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        Install(false);
+        Put(modDir + "\\maps\\q3dm1x.bsp", "IBSP map");
+    }
+    void ExpectNothingWritten() {
+        EXPECT_FALSE(Exists(modDir + "\\release"));
+        EXPECT_EQ(before, tarnwick_test::DumpDirectory(modDir, true));
+    }
+    std::string before;
+};
+
+TEST_F(PackageModRefused, ALongNameIsNamedAndNothingIsBuiltOrWritten) {
+    const std::string name = "textures/mymod/" + std::string(45, 'w') + ".tga";  // 64 characters
+    Put(modDir + "\\" + fw::Replace(name, "/", "\\"), "long");
+    before = tarnwick_test::DumpDirectory(modDir, true);
+    Package(ClickOk, [&] {
+        person.ExpectMessage("Nothing was packaged: " + name +
+                             " is 64 characters long; the game keeps no more than 63 of a name in a pk3.");
+    });
+    EXPECT_FALSE(BuildRan());
+    ExpectNothingWritten();
+}
+
+TEST_F(PackageModRefused, AFailedBuildPacksNothingAndShowsItsLastLines) {
+    WriteBytes(project + "\\game\\g_main.c",
+               ReadBytes(project + "\\game\\g_main.c") + "#error STANDIN_FAIL\n");
+    Package(ClickOk, [this] {
+        person.ExpectMessageStart(
+            "The build of mymod failed, so nothing was packaged. Its last lines:\r\n\r\n");
+    });
+    ASSERT_EQ(1u, person.messages.size());
+    const std::string& text = person.messages[0].text;
+    EXPECT_NE(std::string::npos, text.find("BUILD FAILED: game: ")) << text;
+    EXPECT_FALSE(Exists(modDir + "\\release"));
+}
+
+TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
+    before = tarnwick_test::DumpDirectory(modDir, true);
+    Package([](ModalRun& run) { run.Click(IDCANCEL); });
+    Package([](ModalRun& run) { run.Escape(); });
+    // Browse fills the folder box; a cancelled browser leaves it; both
+    // start at the mod's folder in the game.
+    Package(
+        [this](ModalRun& run) {
+            run.Click(IDC_PACKAGE_BROWSE);
+            EXPECT_EQ("D:\\Releases", run.Text(IDC_PACKAGE_FOLDER));
+            run.Click(IDC_PACKAGE_BROWSE);
+            EXPECT_EQ("D:\\Releases", run.Text(IDC_PACKAGE_FOLDER));
+            EXPECT_EQ((std::vector<std::string>{modDir, modDir}), person.folderStarts);
+            run.Click(IDCANCEL);
+        },
+        [this] { person.ExpectFolder("D:\\Releases").ExpectFolder(""); });
+    // A refused entry keeps the dialog open with what was typed.
+    Package(
+        [](ModalRun& run) {
+            run.SetText(IDC_PACKAGE_VERSION, "1 final");
+            run.Click(IDOK);
+            EXPECT_FALSE(run.Ended());
+            EXPECT_EQ("1 final", run.Text(IDC_PACKAGE_VERSION));
+            run.Click(IDCANCEL);
+        },
+        [this] {
+            person.ExpectMessage(
+                "The version must be one word, no whitespace: it becomes part of the pk3's name.");
+        });
+    EXPECT_FALSE(BuildRan());
+    ExpectNothingWritten();
+
+    SelectProject(1);
+    person.ExpectMessage(
+        "The original Quake source is not a mod and has no release. Select a mod to package.");
+    dlg.OnPackageMod();
+}
+
+}  // namespace
