@@ -97,7 +97,8 @@ public:
     // printed. False, with the reason in `output`, when it could not start.
     bool RunProjectBuild(const std::string& directory, DWORD& exitCode, std::string& output);
 
-    // mod/BuildScripts.cpp: the generated build files and the launcher.
+    // mod/BuildScripts.cpp and mod/Launcher.cpp: the generated build files
+    // and the launcher.
     // The mod's name: the last component of its project directory.
     static std::string ModName(const std::string& directory);
     // The launcher of the project in `directory`: "<game>\<mod>.bat".

@@ -63,6 +63,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The game folder as installed holds the game, which the launcher names.
+    HANDLE program = CreateFileA((game + "\\quake3.exe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (program != INVALID_HANDLE_VALUE) CloseHandle(program);
+
     // The main dialog, with a registry root key of the bench's own.
     CTarnwickDlg dlg;
     if (!bench::OpenBenchDialog(dlg)) return 1;

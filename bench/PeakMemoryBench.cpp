@@ -202,6 +202,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "could not make the source tree in %s\n", source.c_str());
         return 1;
     }
+    // The game folder as installed holds the game, which the launcher names.
+    HANDLE program = CreateFileA((game + "\\quake3.exe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (program != INVALID_HANDLE_VALUE) CloseHandle(program);
 
     std::vector<std::string> unexpected;
     std::vector<double> peaks, startPeaks, bare;

@@ -1,5 +1,5 @@
 // The generated build files of a project: the q3asm project file and the
-// batch of each subproject, and the launcher in the game directory.
+// batch of each subproject.
 #include "app/TarnwickDlg.h"
 
 #include <functional>
@@ -45,10 +45,6 @@ std::string CTarnwickDlg::ModName(const std::string& directory) {
     return fw::LastPathComponent(directory);
 }
 
-std::string CTarnwickDlg::LauncherPath(const std::string& directory) const {
-    return m_strGameDir + "\\" + ModName(directory) + ".bat";
-}
-
 std::string CTarnwickDlg::GeneratedFilePath(const std::string& directory, const std::string& sub,
                                             const char* extension) {
     return directory + "\\" + sub + "\\" + sub + extension;
@@ -90,17 +86,4 @@ bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
             return false;
     }
     return true;
-}
-
-void CTarnwickDlg::WriteLauncher(std::string directory) {
-    const std::string mod = ModName(directory);
-    fw::File launcher;
-    if (!fw::OpenOrReport(launcher, LauncherPath(directory), fw::File::modeCreateWrite)) return;
-    // A pure game (the engine's default) takes the client module, and after
-    // the first map the server module, from the base game's pak files, so
-    // the mod's own vm folder would never be used: the launcher turns it off.
-    // A failed write is left to the command's own exception report.
-    launcher.Write("quake3 +set fs_game " + mod + " +set sv_pure 0");
-    launcher.Flush();
-    launcher.Close();
 }

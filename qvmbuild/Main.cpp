@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "qvmbuild/Assembler.h"
 #include "qvmbuild/Batch.h"
 #include "qvmbuild/Diagnostics.h"
 #include "qvmbuild/Digest.h"
@@ -522,6 +523,15 @@ private:
         return ToolSignature("q3asm", m_linker);
     }
 
+    bool LinkerTakesVq3(const std::string& directory) {
+        if (m_linkerTakesVq3 < 0) {
+            std::string why;
+            m_linkerTakesVq3 = TakesVq3(m_linker, directory, why) ? 1 : 0;
+            if (!why.empty()) Print(why + "\r\n");
+        }
+        return m_linkerTakesVq3 == 1;
+    }
+
     void Link(Module& module) {
         std::vector<std::string> objectPaths;
         for (const std::string& object : module.objects)
@@ -566,7 +576,10 @@ private:
         Runner runner;
         qvmbuild::Run run;
         run.program = m_linker;
-        run.command = "\"" + m_linker + "\" -f " + listName;
+        // With the option that makes the engine project's q3asm write the
+        // header the original game loads.
+        run.command =
+            "\"" + m_linker + "\"" + (LinkerTakesVq3(module.vmDir) ? " -vq3" : "") + " -f " + listName;
         run.directory = module.vmDir;
         std::string why;
         if (!runner.Start(run, why)) {
@@ -718,6 +731,7 @@ private:
     Files m_files;
     FolderHold m_hold;
     std::string m_linker;
+    int m_linkerTakesVq3 = -1;  // asked of q3asm once a build
     std::string m_failure, m_failedFile;
 };
 

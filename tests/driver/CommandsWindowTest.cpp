@@ -120,7 +120,7 @@ TEST_F(Commands, PlayModStartsTheGameWithTheMod) {
     // The launcher's console and the game have ended: the log is whole.
     EXPECT_TRUE(app.WaitForItsPrograms(30000));
     log = Read(kGame + "\\quake3.log");
-    EXPECT_EQ("+set fs_game mymod\n" + kGame + "\n", log);
+    EXPECT_EQ("+set fs_game mymod\n" + kGame + "\n" + kGame + "\\quake3.exe\n", log);
     EXPECT_TRUE(app.Running());
 }
 

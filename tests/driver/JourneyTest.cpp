@@ -104,10 +104,20 @@ void WriteSource() {
     // lcc's parts, found on PATH beside it.
     for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
         ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\lcc.exe", bin + "\\" + part, why)) << why;
-    ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\quake3.exe", kGame + "\\quake3.exe", why)) << why;
+    // The original game, and ioquake3 copied beside it: Play starts the one
+    // the modder plays with.
+    for (const char* program : {"quake3.exe", "ioquake3.x86_64.exe"})
+        ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\quake3.exe", kGame + "\\" + program, why)) << why;
     CreateDirectoryA((kGame + "\\VC98").c_str(), nullptr);
     CreateDirectoryA((kGame + "\\VC98\\bin").c_str(), nullptr);
     WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=" + kGame + "\\VC98\r\n");
+}
+
+// The lines of a launcher that name the game folder, the program it starts
+// and the mod.
+std::string Launcher(const std::string& mod) {
+    return "set \"folder=" + kGame + "\"\r\nset \"program=ioquake3.x86_64.exe\"\r\nset \"mod=" + mod +
+           "\"\r\n";
 }
 
 FILETIME WriteTime(const std::string& path) {
@@ -300,7 +310,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ(kFirst, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "SourceDir"));
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ParentProj"));
     EXPECT_EQ("Journey Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, first, "ProjName"));
-    EXPECT_EQ("quake3 +set fs_game journeymod +set sv_pure 0", Read(kGame + "\\journeymod.bat"));
+    EXPECT_NE(std::string::npos, Read(kGame + "\\journeymod.bat").find(Launcher("journeymod")));
     EXPECT_EQ("#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION \"journeymod\"\n",
               Read(kFirst + "\\game\\g_local.h"));
     EXPECT_EQ("#define\tGAME_VERSION\t\t\"journeymod-1\"\n#define\tCS_GAME_VERSION\t\t20\n",
@@ -359,7 +369,8 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
-    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n", Play(1));
+    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n" + kGame + "\\ioquake3.x86_64.exe\n",
+              Play(1));
 
     // A second mod made from the first, after the modder has changed the
     // first one's header: the stamp works on that header as it is now, not
@@ -388,7 +399,7 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     const std::string q3asm = Read(kSecond + "\\game\\game.q3asm");
     EXPECT_EQ(0u, q3asm.find("-o \"" + kGame + "\\secondmod\\vm\\game.qvm\"\r\ng_main\r\n")) << q3asm;
     EXPECT_TRUE(EndsWith(q3asm, "g_weapon\r\ng_journey\r\n")) << q3asm;
-    EXPECT_EQ("quake3 +set fs_game secondmod +set sv_pure 0", Read(kGame + "\\secondmod.bat"));
+    EXPECT_NE(std::string::npos, Read(kGame + "\\secondmod.bat").find(Launcher("secondmod")));
 
     // Remove Mod of the second: it leaves the list and the registry, its
     // files stay for the user to delete.
@@ -415,9 +426,10 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
               Lines());
     EXPECT_EQ(kSecond, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "SourceDir"));
     EXPECT_EQ("0", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ParentProj"));
-    EXPECT_EQ("quake3 +set fs_game secondmod +set sv_pure 0", Read(kGame + "\\secondmod.bat"));
+    EXPECT_NE(std::string::npos, Read(kGame + "\\secondmod.bat").find(Launcher("secondmod")));
     CompileAll(2, kSecond, "secondmod");
-    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0\n" + kGame + "\n", Play(2));
+    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0\n" + kGame + "\n" + kGame + "\\ioquake3.x86_64.exe\n",
+              Play(2));
 
     // Esc ends the program; started again it goes straight to the list.
     // The game's console had the keyboard last: the modder comes back to

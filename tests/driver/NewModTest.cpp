@@ -56,6 +56,8 @@ protected:
         for (const auto& f : files) WriteBytes(std::string(kSource) + "\\" + f.first, f.second);
         WriteBytes(std::string(kSource) + "\\game\\g_local.h", kGLocal);
         WriteBytes(std::string(kSource) + "\\game\\bg_public.h", kBgPublic);
+        // The game folder as installed holds the game.
+        WriteBytes(std::string(kGame) + "\\quake3.exe", "MZ");
 
         driver::SeedRegistry(kGame, kSource);
         ASSERT_TRUE(app.Start()) << app.why();
@@ -137,7 +139,9 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj"));
     EXPECT_EQ("My Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"));
 
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_NE(std::string::npos,
+              ReadBytes("C:\\Quake3\\mymod.bat")
+                  .find("set \"folder=C:\\Quake3\"\r\nset \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
 
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(mod + "\\game\\g_local.h"));
@@ -209,7 +213,9 @@ TEST_F(NewMod, ATrailingBackslashMakesTheSameModEndToEnd) {
 
     EXPECT_EQ(kMod,
               driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "SourceDir"));
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes("C:\\Quake3\\mymod.bat"));
+    EXPECT_NE(std::string::npos,
+              ReadBytes("C:\\Quake3\\mymod.bat")
+                  .find("set \"folder=C:\\Quake3\"\r\nset \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Quake3\\.bat"));
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(std::string(kMod) + "\\game\\g_local.h"));

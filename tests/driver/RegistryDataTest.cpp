@@ -162,6 +162,8 @@ protected:
             WriteBytes(std::string(kSource) + "\\build" + sub + ".dat", sub + "_main\r\n");
             WriteBytes(std::string(kSource) + "\\" + sub + "\\" + sub + "_main.c", "int main;\n");
         }
+        // The game folder as installed holds the game.
+        WriteBytes(std::string(kGame) + "\\quake3.exe", "MZ");
     }
 
     void TearDown() override {

@@ -11,9 +11,26 @@
 // then ".qvm" added; so a dot in a folder name cuts the path there unless
 // the name ends in its own extension. Like the real one it does not create
 // the output's directory.
-// The .qvm it writes carries what it read: each object, the first line of
-// its .asm (for a compiled object, the source it came from) and a digest of
-// the whole .asm, so that a module linked from a stale object shows.
+// The .qvm it writes is the module header, then what it read: each object,
+// the first line of its .asm (for a compiled object, the source it came
+// from) and a digest of the whole .asm, so that a module linked from a stale
+// object shows. The header's code segment is that text.
+//
+// Its options and module header play either build of the real one, chosen
+// by STANDIN_Q3ASM_BUILD (the form of its errors follows STANDIN_LCC_BUILD,
+// below):
+//   original (the default)  of the options takes -f only (the real one also
+//                           -o); any other stops it with "Unknown option:
+//                           <option>"; writes the original module header
+//                           (VM_MAGIC, 32 bytes)
+//   engine                  also takes -vq3 (and -v, -m); writes the newer
+//                           header (VM_MAGIC_VER2, 36 bytes) unless given
+//                           -vq3, then the original one
+// Both stop at a command line as the real ones do, on standard output, exit
+// code 1; such a run reads no file and is not logged, so the log holds the
+// assemblies. Like the real ones, both read only -o from the list: any
+// other token there is an object ("-vq3.asm").
+//
 // It resolves symbols as the real one does: "proc", "LABELV" and "equ"
 // define one ("$" names within their object only), ADDRGP4 and "address"
 // refer to one. A second definition is "<entry>:<line> Multiple definitions
@@ -26,6 +43,7 @@
 // project's ("engine") prints them on standard error with "error:" in place
 // of "ERROR:", and exits with the number of errors.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -80,12 +98,21 @@ std::string ModuleFile(const std::string& output) {
 
 // ---- Symbol errors in the real tools' forms ----
 
-bool EngineBuild() {
+std::string Variable(const char* name) {
     char value[32] = {};
-    const DWORD n = GetEnvironmentVariableA("STANDIN_LCC_BUILD", value, sizeof value);
-    std::string build = n > 0 && n < sizeof value ? value : "";
-    for (char& c : build) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return build == "engine";
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    std::string text = n > 0 && n < sizeof value ? value : "";
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EngineBuild() {
+    return Variable("STANDIN_LCC_BUILD") == "engine";
+}
+
+// The build whose options and header it plays.
+bool EngineOptions() {
+    return Variable("STANDIN_Q3ASM_BUILD") == "engine";
 }
 
 // The blank-separated words of an .asm line.
@@ -154,22 +181,56 @@ int ReportSymbolErrors(const std::vector<std::string>& entries, const std::vecto
     return errors;
 }
 
+// The real tools' Error(): a banner, the message, and exit code 1.
+int Error(const std::string& message) {
+    std::printf("\n************ ERROR ************\n%s\r\n", message.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
 // ---- end of the real tools' forms ----
+
+void PutInt(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// The module header: magic, instruction count, then offset and length of
+// the code, offset and lengths of data, lit and bss; the newer header adds
+// the jump-target length.
+std::string Header(bool newer, size_t code) {
+    const uint32_t size = newer ? 36 : 32;
+    std::string header;
+    PutInt(header, newer ? 0x12721445 : 0x12721444);
+    PutInt(header, 0);
+    PutInt(header, size);
+    PutInt(header, static_cast<uint32_t>(code));
+    PutInt(header, size + static_cast<uint32_t>(code));
+    for (int i = 0; i < (newer ? 4 : 3); ++i) PutInt(header, 0);
+    return header;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    standin::LogInvocation(kTool, argc, argv);
-
+    const bool engine = EngineOptions();
+    if (argc < 2) return Error("usage: q3asm [-o output] <files> or q3asm -f <listfile>");
     std::string project;
+    bool originalHeader = !engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-f" && i + 1 < argc)
             project = argv[++i];
+        else if (engine && arg == "-vq3")
+            originalHeader = true;
+        else if (engine && (arg == "-v" || arg == "-m"))
+            continue;
+        else if (arg[0] == '-')
+            return Error("Unknown option: " + arg);
         else
-            return standin::Fail(kTool, "unknown argument " + arg);
+            return standin::Fail(kTool, "the stand-in takes its objects from -f only, not " + arg);
     }
-    if (project.empty()) return standin::Fail(kTool, "usage: q3asm -f <project>");
+    if (project.empty()) return Error("No file to assemble");
+    standin::LogInvocation(kTool, argc, argv);
 
     std::string bytes;
     if (!standin::ReadFile(project + ".q3asm", bytes))
@@ -181,8 +242,6 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == "-o" && i + 1 < tokens.size())
             output = tokens[++i];
-        else if (tokens[i][0] == '-')
-            return standin::Fail(kTool, "unknown option " + tokens[i] + " in " + project + ".q3asm");
         else
             objects.push_back(tokens[i]);
     }
@@ -209,6 +268,7 @@ int main(int argc, char** argv) {
     const std::string directory = standin::DirectoryOf(module);
     if (!directory.empty() && !standin::IsDirectory(directory))
         return standin::Fail(kTool, "Error opening " + module);
-    if (!standin::WriteFile(module, qvm)) return standin::Fail(kTool, "Error opening " + module);
+    if (!standin::WriteFile(module, Header(!originalHeader, qvm.size()) + qvm))
+        return standin::Fail(kTool, "Error opening " + module);
     return 0;
 }

@@ -178,7 +178,9 @@ void WritePublishedBuildFiles(const std::string& source) {
 
 std::string ModuleListing(const std::string& qvm) {
     std::string listing;
-    size_t start = 0;
+    // What the module carries follows its binary header.
+    const size_t text = qvm.find("; stand-in qvm");
+    size_t start = text == std::string::npos ? 0 : text;
     while (start < qvm.size()) {
         size_t end = qvm.find("\r\n", start);
         if (end == std::string::npos) end = qvm.size();

@@ -20,8 +20,8 @@ extern const std::vector<Module> kModules;
 // own, q3_ui for the menus, game for the shared files.
 std::string SourceDirectoryOf(const std::string& module, const std::string& object);
 
-// What the stand-in q3asm wrote into a module, lower case and without the
-// digests of the objects' contents: each object and the first line of its
+// What the stand-in q3asm wrote into a module, lower case and without its
+// header and the digests of the objects' contents: each object and the first line of its
 // .asm, which for a compiled object names its source.
 std::string ModuleListing(const std::string& qvm);
 

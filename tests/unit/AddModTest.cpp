@@ -11,6 +11,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/Strings.h"
+#include "mod/Launcher.h"
 #include "mod/AddModDlg.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
@@ -42,6 +43,8 @@ protected:
         source = game + "\\source";
         mod = fw::MakeLower(tmp / "mods\\mymod");
         CreateDirectoryA(game.c_str(), nullptr);
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         CreateDirectoryA((tmp / "mods").c_str(), nullptr);
         MakeProject(source);
         MakeProject(mod);
@@ -102,7 +105,7 @@ TEST_F(AddMod, ListsTheFolderWithNoParentAndBuildFilesForThisGame) {
         EXPECT_EQ(ReadBytes(mod + "\\" + s + ".dat") + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..",
                   ReadBytes(mod + "\\" + s + "\\" + s + ".bat"));
     }
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 }
 
 // A launcher of that name may serve another project with the same last

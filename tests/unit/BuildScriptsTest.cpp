@@ -6,6 +6,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
+#include "mod/Launcher.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -30,6 +31,8 @@ protected:
             WriteBytes(dir + "\\" + sub + ".dat", std::string("@md vm\r\n@cd vm\r\ncall ..\\compile ../") +
                                                       sub + "_main.c\r\n@if errorlevel 1 goto quit\r\n");
         }
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         dlg.m_strGameDir = game;
     }
 
@@ -194,15 +197,15 @@ TEST_F(BuildScripts, AListHeldByAnotherProgramIsReported) {
     EXPECT_FALSE(Exists("ui", ".q3asm"));
 }
 
-TEST_F(BuildScripts, TheLauncherHoldsOneCommandWithoutLineEnd) {
+TEST_F(BuildScripts, TheLauncherIsWrittenWholeOverAnOlderOne) {
     WriteBytes(game + "\\mymod.bat", std::string(3000, 'x'));  // an older, longer launcher
     ScriptedInteraction person;
     dlg.WriteLauncher(dir);
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 
     // A project directory with a trailing backslash has no last component.
     dlg.WriteLauncher(dir + "\\");
-    EXPECT_EQ("quake3 +set fs_game  +set sv_pure 0", ReadBytes(game + "\\.bat"));
+    EXPECT_EQ(launcher::Text(game, "", "quake3.exe"), ReadBytes(game + "\\.bat"));
     EXPECT_TRUE(person.messages.empty());
 }
 

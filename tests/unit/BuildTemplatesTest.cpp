@@ -16,6 +16,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "mod/Launcher.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/MiniSource.h"
@@ -128,6 +129,8 @@ protected:
         // original one ignores it.
         environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", game + "\\bin_nt\\"));
 
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
         // Setup takes the templates from beside the program, whatever the
@@ -523,7 +526,7 @@ TEST_P(BuildTemplatesApart, AModFromAnotherMachineBuildsIntoThisGameOnceAdded) {
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
     EXPECT_EQ(AllFour("mymod.v2"), Built("mymod.v2"));
     EXPECT_FALSE(Exists("c:\\elsewhere"));
-    EXPECT_EQ("quake3 +set fs_game mymod.v2 +set sv_pure 0", ReadBytes(game + "\\mymod.v2.bat"));
+    EXPECT_EQ(launcher::Text(game, "mymod.v2", "quake3.exe"), ReadBytes(game + "\\mymod.v2.bat"));
 }
 
 // A source without menudef.h still makes a mod, with no message. Its bots

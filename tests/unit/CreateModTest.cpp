@@ -9,6 +9,7 @@
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "mod/Launcher.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/ScriptedInteraction.h"
@@ -52,6 +53,8 @@ protected:
         files.emplace_back("ui\\ui_main.c", "int ui;\n");
         files.emplace_back("q3_ui\\ui_menu.c", "int menu;\n");
         for (const auto& f : files) WriteBytes(source + "\\" + f.first, f.second);
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
 
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
@@ -105,7 +108,7 @@ TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
     EXPECT_EQ("1", ReadValue("Project 2", "ParentProj"));
     EXPECT_EQ("My Mod", ReadValue("Project 2", "ProjName"));
-    EXPECT_EQ("quake3 +set fs_game mymod +set sv_pure 0", ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_EQ("#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION 20\n",
@@ -122,7 +125,7 @@ TEST_F(CreateMod, WithTheBoxClearedTheHeadersStayAsCopied) {
     dlg.OnCreateMod();
     EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_FALSE(Exists(mod + "\\game\\g_local.bak"));
-    EXPECT_EQ("quake3 +set fs_game plain +set sv_pure 0", ReadBytes(game + "\\plain.bat"));
+    EXPECT_EQ(launcher::Text(game, "plain", "quake3.exe"), ReadBytes(game + "\\plain.bat"));
     EXPECT_EQ((std::pair<std::string, int>("Plain", 2)), Lines().back());
     EXPECT_TRUE(person.messages.empty());
 }
@@ -212,7 +215,7 @@ TEST_F(CreateMod, ATrailingBackslashStillNamesTheMod) {
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
     dlg.OnCreateMod();
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
-    EXPECT_EQ("quake3 +set fs_game newmod +set sv_pure 0", ReadBytes(game + "\\newmod.bat"));
+    EXPECT_EQ(launcher::Text(game, "newmod", "quake3.exe"), ReadBytes(game + "\\newmod.bat"));
     EXPECT_FALSE(Exists(game + "\\.bat"));
     EXPECT_EQ("#define\tGAMEVERSION \"newmod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     const std::string output = ReadBytes(mod + "\\ui\\ui.q3asm");

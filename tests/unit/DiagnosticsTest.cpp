@@ -525,6 +525,8 @@ protected:
         game = tmp / "Quake3";
         source = game + "\\source";
         CreateDirectoryA(game.c_str(), nullptr);
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         MakeProject(source);
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;

@@ -42,6 +42,8 @@ protected:
         source = game + "\\source";
         mod = game + "\\mymod";
         for (const std::string& d : {game, source}) CreateDirectoryA(d.c_str(), nullptr);
+        // The game folder as installed holds the game.
+        WriteBytes(game + "\\quake3.exe", "MZ");
         MakeProject(source);
         dlg.m_strGameDir = game;
         WriteProject(1, source, "Quake III Original Source", 0);

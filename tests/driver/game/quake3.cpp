@@ -1,5 +1,9 @@
-// A stand-in for the game, for the tests only: it records the command line
-// it was started with, and where, in quake3.log of its working directory.
+// A stand-in for the game, for the tests only: it records how it was
+// started in quake3.log of its working directory: the command line after
+// the program's own name, the working directory and the program's own file,
+// one to a line. It runs under any of the game programs' file names
+// (quake3.exe, ioquake3.x86_64.exe, quake3e.x64.exe, ...), so that a test
+// sees which of them a launcher started.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,9 +21,11 @@ int main() {
     while (*line == ' ') ++line;
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, cwd);
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
     FILE* log = fopen("quake3.log", "wb");
     if (!log) return 1;
-    fprintf(log, "%s\n%s\n", line, cwd);
+    fprintf(log, "%s\n%s\n%s\n", line, cwd, program);
     fclose(log);
     return 0;
 }
