@@ -92,9 +92,10 @@ int main(int argc, char** argv) {
         if (GetFileAttributesA(launcher.c_str()) == INVALID_FILE_ATTRIBUTES)
             person.unexpected.push_back("no launcher " + launcher);
         DeleteFileA(launcher.c_str());
-        // Every file copied, plus three q3asm files, three batches and two backups.
+        // Every file copied, plus three q3asm files, three batches, two
+        // backups and the editor's build task.
         const size_t made = CountFiles(person.directory);
-        if (made != tree.files.size() + 8)
+        if (made != tree.files.size() + 9)
             person.unexpected.push_back(person.directory + " holds " + std::to_string(made) + " files");
         RemoveTree(person.directory);
         return took;
