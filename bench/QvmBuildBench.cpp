@@ -123,14 +123,8 @@ bool MakeProject(Tree& tree) {
             return false;
     // The toolchain beside the source, as in the game's own layout.
     std::string why;
-    for (const char* tool : {"lcc", "q3asm"})
-        if (!tarnwick_test::PlaceProgram(programs + "\\standins\\" + tool + ".exe",
-                                         tree.base + "\\bin_nt\\" + tool + ".exe", why))
-            return fprintf(stderr, "%s\n", why.c_str()), false;
-    for (const char* part : {"q3cpp", "q3rcc"})
-        if (!tarnwick_test::PlaceProgram(programs + "\\standins\\lcc.exe",
-                                         tree.base + "\\bin_nt\\" + part + ".exe", why))
-            return fprintf(stderr, "%s\n", why.c_str()), false;
+    if (!tarnwick_test::PlaceToolchain(tree.base + "\\bin_nt", why))
+        return fprintf(stderr, "%s\n", why.c_str()), false;
 
     std::map<std::string, size_t> sizes;  // full path, lower case: bytes
     std::map<std::string, std::vector<std::string>> includedBy;

@@ -189,7 +189,7 @@ private:
 };
 
 struct Module {
-    ModuleSpec spec;
+    ModuleArguments given;
     std::string subDir, vmDir, path, copy;
     std::string batchName;
     Batch batch;
@@ -221,8 +221,8 @@ public:
         : m_options(options), m_jobs(jobs), m_project(CurrentDirectory()) {}
 
     int Run() {
-        for (const ModuleSpec& spec : m_options.modules)
-            if (!Prepare(spec)) return kBadCommandLine;
+        for (const ModuleArguments& given : m_options.modules)
+            if (!Prepare(given)) return kBadCommandLine;
         if (!m_options.copy.empty()) {
             m_copy = FullPath(m_project, m_options.copy);
             if (!GameModule()) {
@@ -257,7 +257,7 @@ public:
         for (const Module& module : m_modules) {
             if (module.ownLines) continue;
             const int total = static_cast<int>(module.batch.compiles.size());
-            Print(module.spec.sub + ": " + std::to_string(module.compiled) + " compiled, " +
+            Print(module.given.sub + ": " + std::to_string(module.compiled) + " compiled, " +
                   std::to_string(total - module.compiled) + " up to date; " +
                   (module.linked ? "linked." : "the module is up to date.") + "\r\n");
         }
@@ -269,25 +269,25 @@ private:
     Module* GameModule() {
         if (m_modules.size() == 1) return &m_modules[0];
         for (Module& module : m_modules)
-            if (Lower(module.spec.sub) == "game") return &module;
+            if (Lower(module.given.sub) == "game") return &module;
         return nullptr;
     }
 
-    bool Prepare(const ModuleSpec& spec) {
+    bool Prepare(const ModuleArguments& given) {
         Module module;
-        module.spec = spec;
-        module.subDir = FullPath(m_project, spec.sub);
+        module.given = given;
+        module.subDir = FullPath(m_project, given.sub);
         module.vmDir = FullPath(module.subDir, "vm");
-        module.path = FullPath(m_project, spec.module);
-        const std::vector<std::string> rule = Words(spec.rule);
+        module.path = FullPath(m_project, given.module);
+        const std::vector<std::string> rule = Words(given.rule);
         for (size_t i = 1; i < rule.size(); ++i) {
             module.arguments.push_back(rule[i]);
             if (rule[i].compare(0, 2, "-I") == 0 && rule[i].size() > 2)
                 module.includeDirs.push_back(rule[i].substr(2));
         }
-        if (rule.empty() || spec.rule.find('"') != std::string::npos) {
-            PrintError("qvmbuild: the compile rule of " + spec.sub + " is not one it can run: " + spec.rule +
-                       "\r\n");
+        if (rule.empty() || given.rule.find('"') != std::string::npos) {
+            PrintError("qvmbuild: the compile rule of " + given.sub +
+                       " is not one it can run: " + given.rule + "\r\n");
             return false;
         }
         module.compiler = FindProgram(rule[0], module.vmDir);
@@ -299,11 +299,11 @@ private:
 
         std::string batchText, listText;
         DWORD error = 0;
-        const std::string batchPath = m_options.templates ? FullPath(m_project, spec.sub + ".dat")
-                                                          : FullPath(module.subDir, spec.sub + ".bat");
-        const std::string listPath = m_options.templates ? FullPath(m_project, "build" + spec.sub + ".dat")
-                                                         : FullPath(module.subDir, spec.sub + ".q3asm");
-        module.batchName = m_options.templates ? spec.sub + ".dat" : spec.sub + "\\" + spec.sub + ".bat";
+        const std::string batchPath = m_options.templates ? FullPath(m_project, given.sub + ".dat")
+                                                          : FullPath(module.subDir, given.sub + ".bat");
+        const std::string listPath = m_options.templates ? FullPath(m_project, "build" + given.sub + ".dat")
+                                                         : FullPath(module.subDir, given.sub + ".q3asm");
+        module.batchName = m_options.templates ? given.sub + ".dat" : given.sub + "\\" + given.sub + ".bat";
         if (!ReadWhole(batchPath, batchText, error) || !ReadWhole(listPath, listText, error)) {
             m_modules.push_back(module);
             Failed(m_modules.back(), (StateOf(batchPath).exists ? listPath : batchPath) +
@@ -312,9 +312,9 @@ private:
         }
         // A template is the batch without its link, which the project's
         // batch adds.
-        if (m_options.templates) batchText += "\r\nq3asm -f ../" + spec.sub + "\r\n:quit\r\ncd ..";
+        if (m_options.templates) batchText += "\r\nq3asm -f ../" + given.sub + "\r\n:quit\r\ncd ..";
         module.objects = ObjectsOf(listText);
-        if (!ReadBatch(batchText, spec.sub, module.batch, module.ownLine)) {
+        if (!ReadBatch(batchText, given.sub, module.batch, module.ownLine)) {
             if (m_options.templates) {
                 m_modules.push_back(module);
                 Failed(m_modules.back(), module.batchName +
@@ -394,7 +394,7 @@ private:
                 job->line = &line;
                 job->object = FullPath(module.vmDir, ObjectOf(line.file));
                 job->part = job->object + "." + kPart;
-                job->entry.line = module.spec.rule + " " + line.file;
+                job->entry.line = module.given.rule + " " + line.file;
                 job->entry.tools = module.tools;
                 const std::string key = Lower(job->object);
                 if (rerun.count(key) == 0 && UpToDate(module, *job)) continue;
@@ -417,7 +417,7 @@ private:
                 Job& job = *toRun[next++];
                 Module& module = *job.module;
                 if (module.compiler.empty()) {
-                    Failed(module, job.line->file + " could not be compiled: " + Words(module.spec.rule)[0] +
+                    Failed(module, job.line->file + " could not be compiled: " + Words(module.given.rule)[0] +
                                        " was not found.");
                     break;
                 }
@@ -558,7 +558,7 @@ private:
             FullPath(DirectoryOf(module.path),
                      (dot == std::string::npos ? name : name.substr(0, dot)) + "-" + kPart + ".qvm");
         // q3asm adds ".q3asm" to a list named without a dot.
-        const std::string listName = "qvmbuild-link-" + module.spec.sub;
+        const std::string listName = "qvmbuild-link-" + module.given.sub;
         const std::string list = FullPath(module.vmDir, listName + ".q3asm");
         std::string text = "-o \"" + part + "\"\r\n";
         for (const std::string& object : module.objects) text += object + "\r\n";
@@ -648,7 +648,7 @@ private:
             Print(module.batchName + " has lines of its own (line " + std::to_string(module.ownLine) +
                   "): it is run as it stands.\r\n");
         else
-            Print(module.batchName + " has no line \"q3asm -f ../" + module.spec.sub +
+            Print(module.batchName + " has no line \"q3asm -f ../" + module.given.sub +
                   "\": it is run as it stands.\r\n");
         // What it makes is not known to the record.
         module.record.Load(module.vmDir);
@@ -660,7 +660,8 @@ private:
         if (&module == GameModule() && !m_copy.empty()) Remove(m_copy);
 
         SetEnvironmentVariableA("Q3BUILD_FAILED", nullptr);
-        std::string command = "cmd /d /c call " + module.spec.sub + ".bat & if defined Q3BUILD_FAILED exit 1";
+        std::string command =
+            "cmd /d /c call " + module.given.sub + ".bat & if defined Q3BUILD_FAILED exit 1";
         char system[MAX_PATH] = {};
         GetSystemDirectoryA(system, MAX_PATH);
         const std::string cmd = std::string(system) + "\\cmd.exe";
@@ -698,7 +699,7 @@ private:
     // did not compile.
     void Failed(Module& module, const std::string& reason, const std::string& file = std::string()) {
         if (!m_failure.empty()) return;
-        m_failure = module.spec.sub + ": " + reason;
+        m_failure = module.given.sub + ": " + reason;
         m_failedFile = file;
     }
 

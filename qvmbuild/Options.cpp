@@ -69,12 +69,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     for (size_t i = 0; i < positional.size(); i += 3) {
-        ModuleSpec spec{positional[i], positional[i + 1], positional[i + 2]};
-        if (spec.sub.empty() || spec.module.empty() || spec.rule.empty()) {
+        ModuleArguments given{positional[i], positional[i + 1], positional[i + 2]};
+        if (given.sub.empty() || given.module.empty() || given.rule.empty()) {
             error = "a module's subproject, path or compile rule is empty.";
             return false;
         }
-        options.modules.push_back(spec);
+        options.modules.push_back(given);
     }
     return true;
 }

@@ -11,7 +11,7 @@ extern const char kUsage[];
 // One module of the build: its subproject, the module's path and the
 // compile rule that compile.bat gives it ("lcc <options>", to which the
 // file is added).
-struct ModuleSpec {
+struct ModuleArguments {
     std::string sub;
     std::string module;
     std::string rule;
@@ -24,7 +24,7 @@ struct Options {
     // The project's build templates stand in for its subproject batches
     // and lists (the game source, whose own batches are never run).
     bool templates = false;
-    std::vector<ModuleSpec> modules;
+    std::vector<ModuleArguments> modules;
 };
 
 // False with `error` set (a sentence) when the command line is not one

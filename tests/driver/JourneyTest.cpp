@@ -99,11 +99,7 @@ void WriteSource() {
     const std::string bin = kMods + "\\bin_nt";
     ASSERT_TRUE(CreateDirectoryA(bin.c_str(), nullptr));
     std::string why;
-    for (const char* tool : {"lcc.exe", "q3asm.exe"})
-        ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\" + tool, bin + "\\" + tool, why)) << why;
-    // lcc's parts, found on PATH beside it.
-    for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
-        ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\standins\\lcc.exe", bin + "\\" + part, why)) << why;
+    ASSERT_TRUE(tarnwick_test::PlaceToolchain(bin, why)) << why;
     // The original game, and ioquake3 copied beside it: Play starts the one
     // the modder plays with.
     for (const char* program : {"quake3.exe", "ioquake3.x86_64.exe"})

@@ -88,4 +88,9 @@ std::string SystemReason(DWORD code);
 // link cannot be made (another file system) the file is copied.
 bool PlaceProgram(const std::string& from, const std::string& to, std::string& why);
 
+// Puts the stand-in toolchain of the build into the folder `directory`
+// (which must exist): lcc.exe and q3asm.exe, and lcc's parts q3cpp.exe and
+// q3rcc.exe beside them, where either build of lcc can find them.
+bool PlaceToolchain(const std::string& directory, std::string& why);
+
 }  // namespace tarnwick_test

@@ -181,13 +181,7 @@ protected:
     static void InstallToolchain(const std::string& directory) {
         CreateDirectoryA(directory.c_str(), nullptr);
         std::string why;
-        const std::string standins = ProgramDirectory() + "\\standins\\";
-        for (const char* tool : {"lcc.exe", "q3asm.exe"})
-            ASSERT_TRUE(PlaceProgram(standins + tool, directory + "\\" + tool, why)) << why;
-        // lcc's parts: the stand-in only looks for them where its build
-        // would.
-        for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
-            ASSERT_TRUE(PlaceProgram(standins + "lcc.exe", directory + "\\" + part, why)) << why;
+        ASSERT_TRUE(tarnwick_test::PlaceToolchain(directory, why)) << why;
     }
 
     // New Mod from project `from` into <mods>\<name>; the project directory

@@ -119,11 +119,7 @@ protected:
                               "proj\\game", "orig", "out", "events", "bin_nt"})
             ASSERT_TRUE(CreateDirectoryA((root + "\\" + d).c_str(), nullptr)) << d;
         std::string why;
-        const std::string standins = ProgramDirectory() + "\\standins\\";
-        for (const char* tool : {"lcc.exe", "q3asm.exe"})
-            ASSERT_TRUE(PlaceProgram(standins + tool, root + "\\bin_nt\\" + tool, why)) << why;
-        for (const char* part : {"q3cpp.exe", "q3rcc.exe"})
-            ASSERT_TRUE(PlaceProgram(standins + "lcc.exe", root + "\\bin_nt\\" + part, why)) << why;
+        ASSERT_TRUE(tarnwick_test::PlaceToolchain(root + "\\bin_nt", why)) << why;
 
         char path[32767] = {};
         GetEnvironmentVariableA("PATH", path, sizeof path);
