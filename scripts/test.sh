@@ -2,7 +2,8 @@
 # Runs every test of Tarnwick on a Debian or Ubuntu machine: installs what is
 # missing, builds the x86_64 program with its tests and the i686 program,
 # then runs the tests under Wine in a throwaway prefix, on Xvfb when there is
-# no screen. Prints ctest's summary; the exit code is ctest's.
+# no screen. Prints ctest's summary; the exit code is ctest's. Arguments go
+# to ctest (`bash scripts/test.sh -R QvmBuild` runs the matching tests).
 set -euo pipefail
 # Wine now and then fails to start a program (CreateProcess: "Internal error",
 # which Wine's cmd reports as "Can't recognize ..."): the new process dies
@@ -39,5 +40,5 @@ keep_desktop "$TARNWICK_ROOT/build/x86_64/bin"
 
 say "running the tests"
 status=0
-ctest --test-dir "$TARNWICK_ROOT/build/x86_64" --output-on-failure --timeout 300 </dev/null || status=$?
+ctest --test-dir "$TARNWICK_ROOT/build/x86_64" --output-on-failure --timeout 300 "$@" </dev/null || status=$?
 exit $status
