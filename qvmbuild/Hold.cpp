@@ -116,7 +116,8 @@ bool FolderHold::TakeOne(const std::string& folder, std::string& why) {
             why = folder + " could not be held for this build: " + lock + ": " + SystemReason(error) + ".";
             return false;
         }
-        if (!waited || now - told >= kTellEveryMs) {
+        // A lock being let go is no build to wait for: said only of a hold.
+        if (error == ERROR_SHARING_VIOLATION && (!waited || now - told >= kTellEveryMs)) {
             const std::string who = Holder(holder);
             Print(std::string(waited ? "Still waiting"
                                      : "Another build is writing to " + folder + ": waiting") +

@@ -95,6 +95,26 @@ std::vector<std::string> DriverIncludes() {
     return dirs;
 }
 
+// The module as q3asm names it: from the list's output line, which it reads
+// in the ANSI code page, as qvmbuild does. compile.bat, which reads that
+// line in the console's, passes it on, and a name that the two code pages
+// spell differently would come here as another folder; its copy beside it
+// moves with it.
+void FollowOutputLine(const std::string& listText, Module& module) {
+    for (const std::string& raw : Lines(listText)) {
+        const std::string line = Trim(raw);
+        if (line.compare(0, 2, "-o") != 0 || line.size() < 3 || (line[2] != ' ' && line[2] != '\t')) continue;
+        std::string name = Trim(line.substr(2));
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        if (name.empty()) return;
+        if (Lower(name.size() >= 4 ? name.substr(name.size() - 4) : name) != ".qvm") name += ".qvm";
+        const std::string named = FullPath(module.vmDir, name);
+        if (Lower(named) != Lower(module.path)) module.path = named;
+        return;
+    }
+}
+
 void ReadModule(const Options& options, const std::string& projectDir, const ModuleArguments& given,
                 Module& module, Report& report) {
     module.given = given;
@@ -131,6 +151,7 @@ void ReadModule(const Options& options, const std::string& projectDir, const Mod
     // adds.
     if (options.templates) batchText += "\r\nq3asm -f ../" + given.sub + "\r\n:quit\r\ncd ..";
     module.objects = ListEntries(listText);
+    if (!options.templates) FollowOutputLine(listText, module);
     if (!ReadBatch(batchText, given.sub, module.batch, module.ownLine)) {
         if (options.templates) {
             report.Failed(given.sub, module.batchName +
@@ -187,7 +208,10 @@ bool ReadProject(const Options& options, Project& project, Report& report, std::
         why = "-c names the copy of the game module, and no module is game's.";
         return false;
     }
-    const std::string copy = FullPath(project.dir, options.copy);
+    std::string copy = FullPath(project.dir, options.copy);
+    const std::string given = FullPath(project.dir, game->given.module);
+    if (Lower(DirectoryOf(copy)) == Lower(DirectoryOf(given)) && Lower(given) != Lower(game->path))
+        copy = FullPath(game->Folder(), copy.substr(DirectoryOf(copy).size() + 1));
     if (Lower(copy) != Lower(game->path)) game->copy = copy;
     return true;
 }

@@ -703,8 +703,10 @@ TEST_F(QvmBuildTest, AFolderInTwoSpellingsIsHeldOnce) {
     WriteBytes(project + "\\two\\two.bat",
                "@echo off\r\nif not exist vm md vm\r\ncd vm\r\ncall ..\\compile ../../mod/three.c\r\n"
                "@if errorlevel 1 goto quit\r\nq3asm -f ../two\r\n:quit\r\ncd ..");
-    WriteBytes(project + "\\two\\two.q3asm", "-o \"x\"\r\nthree\r\n");
     const std::string first = folder + "\\mod.qvm", second = std::string(shortName) + "\\two.qvm";
+    module = first;
+    WriteModule({"../one.c", "../two.c", "../three.c", "../../game/four.c"});
+    WriteBytes(project + "\\two\\two.q3asm", "-o \"" + second + "\"\r\nthree\r\n");
     const Result result =
         RunLine("mod \"" + first + "\" \"" + kRule + "\" two \"" + second + "\" \"" + kRule + "\"");
     EXPECT_EQ(0, result.code) << result.output;
