@@ -256,9 +256,11 @@ protected:
     // exit code. Its output is kept in `console`.
     int RunBatch(const std::string& batch, const std::string& directory) {
         // The limit guards against a batch that waits for a key, well inside
-        // the test's own time limit; never a speed goal.
+        // the test's own time limit; never a speed goal. Quoted twice, as the
+        // shell hands a batch to cmd: cmd takes the outer quotes off a line
+        // that holds brackets.
         const tarnwick_test::Captured run =
-            tarnwick_test::RunCaptured("", "cmd.exe /c \"" + batch + "\"", directory, kBatchLimitMs);
+            tarnwick_test::RunCaptured("", "cmd.exe /c \"\"" + batch + "\"\"", directory, kBatchLimitMs);
         console = run.output;
         if (!run.started) {
             ADD_FAILURE() << run.why;
@@ -1315,13 +1317,17 @@ TEST_P(BuildLoop, TwoBuildsIntoOneFolderTakeTurns) {
     char path[32767] = {};
     GetEnvironmentVariableA("PATH", path, sizeof path);
     ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
-    auto together = [](const std::string& first, const std::string& second) {
+    // The second starts once the first holds the module folder, as its
+    // note beside the lock shows.
+    const std::string holder = project + "\\vm\\qvmbuild.holder";
+    auto together = [&](const std::string& first, const std::string& second) {
         tarnwick_test::Captured runs[2];
+        DeleteFileA(holder.c_str());
         std::thread a([&] {
             runs[0] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + first + "\\compile.bat\"", first,
                                                  kBatchLimitMs);
         });
-        Sleep(200);
+        for (int i = 0; i < 300 && !Exists(holder); ++i) Sleep(100);
         runs[1] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + second + "\\compile.bat\"", second,
                                              kBatchLimitMs);
         a.join();
@@ -1436,7 +1442,12 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
          kAny,
          false,
          {"cgame", "game", "qagame"}},
-        {"fixed", [&] { Edit("cgame\\cg_view.c", "int STANDIN_SYNTAX_ERROR;\n", ""); }, kAny, kAny, true,
+        // A failed build left no module: every one is linked again.
+        {"fixed",
+         [&] { Edit("cgame\\cg_view.c", "int STANDIN_SYNTAX_ERROR;\n", ""); },
+         kAny,
+         {"ui", "cgame", "game"},
+         true,
          kAllModules},
         {"a C file renamed in the batch, not in the list",
          [&] {
@@ -1457,16 +1468,21 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
              // The object of the old name is forgotten and gone.
              EXPECT_FALSE(Exists(project + "\\game\\vm\\g_bot.asm"));
          }},
-        {"and in the list", [&] { Edit("game\\game.q3asm", "\r\ng_bot\r\n", "\r\ng_bots\r\n"); }, kAny, kAny,
-         true, kAllModules, nullptr,
+        {"and in the list",
+         [&] { Edit("game\\game.q3asm", "\r\ng_bot\r\n", "\r\ng_bots\r\n"); },
+         kAny,
+         {"ui", "cgame", "game"},
+         true,
+         kAllModules,
+         nullptr,
          [&] {
-             // q3asm's map of each module under the module's own name, and
-             // nothing left of what was written under another.
-             const bool engine = std::string(GetParam().build) == "engine";
+             // The original q3asm's map of each module (the stand-in plays
+             // its options here) under the module's own name, and nothing
+             // left of what was written under another.
              for (const std::string& name : Names(project + "\\vm"))
                  EXPECT_EQ(std::string::npos, name.find("qvmbuild-part")) << name;
              for (const char* name : {"ui", "cgame", "game"})
-                 EXPECT_EQ(!engine, Exists(project + "\\vm\\" + name + ".map")) << name;
+                 EXPECT_TRUE(Exists(project + "\\vm\\" + name + ".map")) << name;
          }},
     });
 }
