@@ -1442,11 +1442,12 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
          kAny,
          false,
          {"cgame", "game", "qagame"}},
-        // A failed build left no module: every one is linked again.
+        // The failed builds left no module of before: what they had not
+        // built is linked again (ui, built first, stayed).
         {"fixed",
          [&] { Edit("cgame\\cg_view.c", "int STANDIN_SYNTAX_ERROR;\n", ""); },
          kAny,
-         {"ui", "cgame", "game"},
+         {"cgame", "game"},
          true,
          kAllModules},
         {"a C file renamed in the batch, not in the list",
