@@ -24,7 +24,7 @@
 //
 // Every figure is a ratio against the full build without qvmbuild of the
 // same run and shape. Goals on 2 processors: full build 0.80 or less,
-// nothing changed 0.06 or less, one C file changed 0.10 or less, every
+// nothing changed 0.03 or less, one C file changed 0.10 or less, every
 // source and header written again with the same content (a branch
 // switched and switched back) 0.10 or less. Every change is one of content;
 // the build goes by content, not by file times.
@@ -147,6 +147,10 @@ bool MakeProject(Tree& tree) {
     }
     for (const char* stub : {"game\\g_syscalls.asm", "cgame\\cg_syscalls.asm", "ui\\ui_syscalls.asm"})
         WriteBytes(tree.project + "\\" + stub, "code\r\n");
+    // The forwarder that Tarnwick writes beside each subproject batch, which
+    // the batches call as ..\compile when they run as they stand.
+    for (const char* module : kModules)
+        WriteBytes(tree.project + "\\" + module + "\\compile.bat", "@call \"%~dp0..\\compile.bat\" %*\r\n");
 
     // A C file for each compile line of the templates.
     uint64_t bytesRead = 0;
@@ -351,7 +355,7 @@ int main(int argc, char** argv) {
             size_t compiled = 0;
         };
         std::vector<Case> cases = {
-            {"nothing changed", [](int) {}, 0.06},
+            {"nothing changed", [](int) {}, 0.03},
             {"one C file changed (game\\g_cmds.c)",
              [&](int round) { Builds::Edit(tree.project + "\\game\\g_cmds.c", round); }, 0.10},
             {"a header all of one module's files include changed (cgame\\cg_local.h)",

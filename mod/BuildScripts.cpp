@@ -39,6 +39,17 @@ bool WriteGeneratedFile(const std::string& target, const std::string& source,
     return true;
 }
 
+// The whole of <sub>\compile.bat in a mod.
+const char kForwarder[] = "@call \"%~dp0..\\compile.bat\" %*\r\n";
+
+std::string FullPathOf(const std::string& path) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+    std::string full = n > 0 && n < MAX_PATH ? std::string(buffer, n) : path;
+    while (full.size() > 3 && (full.back() == '\\' || full.back() == '/')) full.pop_back();
+    return full;
+}
+
 }  // namespace
 
 std::string CTarnwickDlg::ModName(const std::string& directory) {
@@ -80,9 +91,20 @@ bool CTarnwickDlg::WriteAssemblerFiles(const std::string& directory) {
 }
 
 bool CTarnwickDlg::WriteSubprojectBatches(const std::string& directory) {
+    // The game source keeps its own one-file compile.bat files (Team
+    // Arena's menus): nothing goes beside them.
+    const bool source =
+        !m_strSourceDir.empty() && fw::EqualNoCase(FullPathOf(directory), FullPathOf(m_strSourceDir));
     for (const std::string& sub : m_strSubprojects) {
         if (!WriteGeneratedFile(GeneratedFilePath(directory, sub, ".bat"), directory + "\\" + sub + ".dat",
                                 [&](const std::string& batch) { return SubprojectBatchText(sub, batch); }))
+            return false;
+        // A batch's "call ..\compile FILE" runs from <sub>\vm: the forwarder
+        // beside the batch hands it to the project's compile.bat, wherever
+        // the project lies and whatever its folders are called.
+        if (!source &&
+            !WriteGeneratedFile(directory + "\\" + sub + "\\compile.bat", directory + "\\" + sub + ".dat",
+                                [](const std::string&) { return std::string(kForwarder); }))
             return false;
     }
     return true;

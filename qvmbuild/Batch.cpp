@@ -84,7 +84,15 @@ bool ReadBatch(const std::string& text, const std::string& sub, Batch& batch, in
 
 std::vector<std::string> ObjectsOf(const std::string& text) {
     std::vector<std::string> objects;
+    for (const ListEntry& entry : ListEntries(text)) objects.push_back(entry.object);
+    return objects;
+}
+
+std::vector<ListEntry> ListEntries(const std::string& text) {
+    std::vector<ListEntry> objects;
+    int number = 0;
     for (const std::string& raw : Lines(text)) {
+        ++number;
         std::string line = raw;
         const size_t comment = line.find("//");
         if (comment != std::string::npos) line.erase(comment);
@@ -92,7 +100,7 @@ std::vector<std::string> ObjectsOf(const std::string& text) {
         if (line.empty() || line[0] == '-') continue;
         if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
             line = line.substr(1, line.size() - 2);
-        objects.push_back(line);
+        objects.push_back({number, line});
     }
     return objects;
 }

@@ -31,6 +31,13 @@ bool ReadBatch(const std::string& text, const std::string& sub, Batch& batch, in
 // that is not empty, an option (-o ...) or a comment.
 std::vector<std::string> ObjectsOf(const std::string& text);
 
+// The same, each with the number of its line, from 1.
+struct ListEntry {
+    int line = 0;
+    std::string object;
+};
+std::vector<ListEntry> ListEntries(const std::string& text);
+
 // The .asm that lcc writes for a compiled file, named after it without its
 // directory and extension.
 std::string ObjectOf(const std::string& file);

@@ -123,6 +123,43 @@ uint64_t Now() {
     return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
+const char kPart[] = "qvmbuild-part";
+
+void Remove(const std::string& path) {
+    if (DeleteFileA(path.c_str())) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        Print(path + " could not be removed: " + SystemReason(error) + ".\r\n");
+}
+
+void RemoveMatching(const std::string& dir, const std::string& pattern) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(FullPath(dir, pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) Remove(FullPath(dir, data.cFileName));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::string Environment(const char* name) {
+    std::vector<char> value(32767);
+    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+    return n > 0 && n < value.size() ? std::string(value.data(), n) : std::string();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
 std::string SystemReason(DWORD code) {
     char buffer[512] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

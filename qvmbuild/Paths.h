@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvmbuild {
 
@@ -38,6 +39,22 @@ bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& error)
 bool WriteInPlace(const std::string& path, const std::string& bytes, DWORD& error);
 // The system's clock, in the steps of a file time.
 uint64_t Now();
+
+// The suffix of what is being written and is not whole yet. Under the
+// folder's hold nobody else writes there, so what a build that was cut
+// short left of it can go.
+extern const char kPart[];
+
+// Removes a file that a failed build must not leave behind; says so when
+// it stays.
+void Remove(const std::string& path);
+// Removes the files of `dir` whose names match `pattern`.
+void RemoveMatching(const std::string& dir, const std::string& pattern);
+
+// An environment variable's value, "" when it is not set.
+std::string Environment(const char* name);
+// The blank-separated words of a text.
+std::vector<std::string> Words(const std::string& text);
 
 // The system's sentence for an error code, without its line end.
 std::string SystemReason(DWORD code);

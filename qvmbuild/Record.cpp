@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include "qvmbuild/Batch.h"
-#include "qvmbuild/Digest.h"
-#include "qvmbuild/Includes.h"
 
 namespace qvmbuild {
 
@@ -13,9 +11,6 @@ const char BuildRecord::kFileName[] = "qvmbuild.rec";
 namespace {
 
 const char kHeading[] = "qvmbuild record 1";
-// How long before its read a file's time must lie for size and time to
-// speak for its content: the coarsest file times (FAT) step by two seconds.
-const uint64_t kRacyWindow = 2ull * 10000000ull;
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -165,66 +160,37 @@ bool BuildRecord::Save(std::string& why) const {
     return false;
 }
 
-Files::Entry& Files::At(const std::string& path) {
-    return m_entries[Lower(path)];
-}
-
-const FileState& Files::State(const std::string& path) {
-    Entry& entry = At(path);
-    if (!entry.stated) {
-        entry.state = StateOf(path);
-        entry.stated = true;
+bool Settle(BuildRecord& record, Files& files, uint64_t since) {
+    std::vector<Fact*> facts;
+    for (auto& object : record.objects) facts.push_back(&object.second.output);
+    if (record.hasModule) {
+        facts.push_back(&record.module.module);
+        if (record.module.hasCopy) facts.push_back(&record.module.copy);
+        for (Fact& fact : record.module.objects) facts.push_back(&fact);
     }
-    return entry.state;
-}
-
-void Files::Read(Entry& entry, const std::string& path) {
-    if (entry.observed) return;
-    entry.observed = true;
-    Fact& fact = entry.fact;
-    fact = Fact();
-    fact.path = path;
-    fact.read = Now();
-    const FileState& state = State(path);
-    std::string bytes;
-    DWORD error = 0;
-    // A folder, or a file that cannot be read, is as good as missing: the
-    // compile that needs it fails and says why.
-    if (!state.exists || state.directory || !ReadWhole(path, bytes, error)) return;
-    fact.exists = true;
-    fact.size = state.size;
-    fact.time = state.time;
-    fact.digest = Digest(bytes);
-    entry.includes = IncludedNames(bytes);
-    entry.scanned = true;
-}
-
-const Fact& Files::Observe(const std::string& path) {
-    Entry& entry = At(path);
-    Read(entry, path);
-    return entry.fact;
-}
-
-const std::vector<std::string>& Files::Includes(const std::string& path) {
-    Entry& entry = At(path);
-    Read(entry, path);
-    return entry.includes;
-}
-
-void Files::Forget(const std::string& path) {
-    m_entries.erase(Lower(path));
-}
-
-bool Files::Same(Fact& fact) {
-    const FileState& state = State(fact.path);
-    const bool exists = state.exists && !state.directory;
-    if (!fact.exists || !exists) return fact.exists == exists;
-    if (state.size == fact.size && state.time == fact.time && fact.time + kRacyWindow < fact.read)
-        return true;
-    const Fact& now = Observe(fact.path);
-    if (!now.exists || now.digest != fact.digest) return false;
-    fact = now;
-    return true;
+    // A file dated ahead is not waited for: it is read again next time.
+    const uint64_t now = Now(), limit = now + 3ull * 10000000ull;
+    uint64_t until = 0;
+    std::vector<Fact*> racy;
+    std::map<std::string, std::string> paths;
+    for (Fact* fact : facts) {
+        const uint64_t settled = fact->time + RacyWindow(fact->time);
+        if (!fact->exists || fact->read < since || Settled(*fact) || settled > limit) continue;
+        racy.push_back(fact);
+        paths.emplace(Lower(fact->path), fact->path);
+        if (settled > until) until = settled;
+    }
+    if (racy.empty()) return false;
+    if (until >= now) Sleep(static_cast<DWORD>((until - now) / 10000 + 1));
+    for (const auto& path : paths) files.Forget(path.second);
+    bool changed = false;
+    for (Fact* fact : racy) {
+        const Fact& again = files.Observe(fact->path);
+        if (!again.exists || again.digest != fact->digest || !Settled(again)) continue;
+        *fact = again;
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace qvmbuild

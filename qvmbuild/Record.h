@@ -10,18 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "qvmbuild/Paths.h"
+#include "qvmbuild/Scanner.h"
 
 namespace qvmbuild {
-
-// A file as the build saw it: missing, or its content's digest.
-struct Fact {
-    std::string path;
-    bool exists = false;
-    uint64_t size = 0, time = 0;
-    std::string digest;
-    uint64_t read = 0;  // when the content was read
-};
 
 struct ObjectEntry {
     std::string line;          // the compile as run, without the name it wrote under
@@ -54,35 +45,10 @@ struct BuildRecord {
     ModuleEntry module;
 };
 
-// The files of one run, each looked at and read at most once, unless told
-// to forget one that the build itself has written since.
-class Files {
-public:
-    const FileState& State(const std::string& path);
-    // The file now: its state and, when it exists, the digest of its
-    // content, read now (or earlier in this run).
-    const Fact& Observe(const std::string& path);
-    // The names its #include lines name, "..." and <...> alike.
-    const std::vector<std::string>& Includes(const std::string& path);
-    void Forget(const std::string& path);
-
-    // Whether the file is still as `fact` says. Size and time spare reading
-    // it only when they equal the fact's and were already old when it was
-    // read (a file changed within the same tick as the read, or dated
-    // ahead, is read again); a fact found the same takes the file's time.
-    bool Same(Fact& fact);
-
-private:
-    struct Entry {
-        bool stated = false, observed = false, scanned = false;
-        FileState state;
-        Fact fact;
-        std::vector<std::string> includes;
-    };
-    Entry& At(const std::string& path);
-    void Read(Entry& entry, const std::string& path);
-
-    std::map<std::string, Entry> m_entries;
-};
+// Settles what this build wrote or read again (the facts read at or after
+// `since`) that still lies within its racy window: waits until the window
+// has passed and reads the files once more, so that the next build can
+// trust their size and time. True when a fact changed.
+bool Settle(BuildRecord& record, Files& files, uint64_t since);
 
 }  // namespace qvmbuild

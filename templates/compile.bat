@@ -4,85 +4,68 @@ rem
 rem   compile           the whole build: ui, cgame and game, in the project
 rem                     directory where this file stands
 rem   compile FILE.c    compiles that one file to FILE.asm in the current
-rem                     directory; the compile lines of the subproject
-rem                     batches call it this way, as ..\compile
+rem                     directory, SUB\vm; the compile lines of the
+rem                     subproject batches call it so, through the small
+rem                     SUB\compile.bat that forwards to this file
 rem
 rem The tools, lcc and q3asm, are taken from PATH, or else from the bin_nt
 rem directory beside the project directory. The original build of lcc finds
 rem its parts (q3cpp, q3rcc) on PATH too; the engine project's build finds
-rem them through LCCDIR, which its user sets.
+rem them beside itself or through LCCDIR.
 rem
 rem Where qvmbuild.exe stands beside this file, or beside the tools, the
 rem whole build goes to it: it compiles what changed since the last build,
-rem judged by content and not by file times, as many files at a time as the
-rem machine has processors (QVMBUILD_JOBS sets another number), links the
-rem modules that changed, and holds the game's module folder meanwhile, so
-rem that two builds into one folder take turns. Without it, each subproject
-rem batch runs every line as it stands.
+rem judged by content, several files at a time (QVMBUILD_JOBS sets how
+rem many), links the modules that changed, and holds the game's module
+rem folder meanwhile. Without it, each subproject batch runs as it stands.
 rem
 rem The game source itself (the project that gamesource.dat, written by
-rem setup, names) is built from the templates like a mod, into its own vm
-rem folder: its own batches, lists and one-file compile.bat files, which
-rem build Team Arena's menus into \quake3, are never run or changed.
+rem setup in the console's code page, names) is built from the templates
+rem into its own vm folder: its own batches, lists and one-file
+rem compile.bat files are never run or changed.
 if not "%~1"=="" goto compile_one
 
 setlocal
 set "PROJECT=%~dp0"
-set "SELF=%~f0"
 set "RESULT=0"
 set "REASON="
 cd /d "%PROJECT%"
 rem Paths are echoed through a for variable, so that an ampersand or a
 rem bracket in a directory name stays text. Comments avoid such characters.
 for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
-
 call :find_tools
 if errorlevel 1 goto failed
-call :find_qvmbuild
 call :which_project
-if defined QVMBUILD goto build_all
-if defined GAME_SOURCE goto build_source
-call :module ui
-if errorlevel 1 goto failed
-call :module cgame
-if errorlevel 1 goto failed
-call :module game
-if errorlevel 1 goto failed
-call :keep_qagame
-if errorlevel 1 goto failed
-goto succeeded
-
-:build_source
-call :source_module ui
-if errorlevel 1 goto failed
-call :source_module cgame
-if errorlevel 1 goto failed
-call :source_module game
-if errorlevel 1 goto failed
-call :keep_qagame
-if errorlevel 1 goto failed
-goto succeeded
-
-:build_all
 set "ARGS="
-call :prepare ui
-if errorlevel 1 goto failed
-call :prepare cgame
-if errorlevel 1 goto failed
-call :prepare game
-if errorlevel 1 goto failed
+for %%s in (ui cgame game) do call :output %%s
+if defined REASON goto failed
+for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
+if defined QVMBUILD goto with_qvmbuild
+
+rem Without qvmbuild: each subproject batch as it stands. Its compile lines
+rem call this file once a file; a file that fails is named in the marker,
+rem which fails the build even where a batch goes on to link.
+set "Q3BUILD_MARK=%TEMP%\q3build-%RANDOM%-%RANDOM%.failed"
+if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
+for %%s in (ui cgame game) do if not defined REASON call :batch %%s
+if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
+if defined REASON goto failed
+if /i "%OUTPUT%"=="%QAGAME%" goto succeeded
+rem The copy is written under another name and moved into place whole.
+copy /y "%OUTPUT%" "%QAGAME%.part" >nul && move /y "%QAGAME%.part" "%QAGAME%" >nul
+if errorlevel 1 set "REASON=%QAGAME% could not be written."
+if exist "%QAGAME%.part" del "%QAGAME%.part"
+if defined REASON goto failed
+goto succeeded
+
+:with_qvmbuild
 set "TEMPLATES="
 if defined GAME_SOURCE set "TEMPLATES=-t"
-rem The engine loads the server module under the name qagame.qvm, which
-rem qvmbuild keeps beside it.
-for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
 set "KEEP="
 if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
 set "REPORT=%TEMP%\qvmbuild-%RANDOM%-%RANDOM%.failed"
-set "Q3BUILD_FAILED="
 "%QVMBUILD%" -r "%REPORT%" %TEMPLATES% %KEEP% %ARGS%
 set "STATUS=%errorlevel%"
-if not defined GAME_SOURCE for %%s in (ui cgame game) do del "%%s\compile.bat" 2>nul
 if exist "%REPORT%" set /p REASON=<"%REPORT%"
 if exist "%REPORT%" del "%REPORT%"
 if "%STATUS%"=="0" goto succeeded
@@ -107,24 +90,21 @@ endlocal & exit /b %RESULT%
 
 
 rem Puts the tools on PATH: PATH itself, or else bin_nt beside the project.
+rem QVMBUILD names qvmbuild.exe beside this file or beside the tools.
 :find_tools
 set "LCC="
 set "Q3ASM="
 for %%t in (lcc.exe) do set "LCC=%%~$PATH:t"
 for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
-if defined LCC if defined Q3ASM exit /b 0
+if defined LCC if defined Q3ASM goto find_qvmbuild
 for %%d in ("%PROJECT%..\bin_nt") do set "BIN=%%~fd"
 if exist "%BIN%\lcc.exe" if exist "%BIN%\q3asm.exe" (
     set "PATH=%BIN%;%PATH%"
-    exit /b 0
+    goto find_qvmbuild
 )
 set "REASON=the toolchain was not found."
 for %%b in ("%BIN%") do echo The toolchain was not found: lcc.exe and q3asm.exe are neither on PATH nor in %%~b.
 exit /b 1
-
-
-rem QVMBUILD names qvmbuild.exe beside this file or beside the tools, or
-rem nothing.
 :find_qvmbuild
 set "QVMBUILD="
 if exist "%PROJECT%qvmbuild.exe" set "QVMBUILD=%PROJECT%qvmbuild.exe"
@@ -149,14 +129,15 @@ if /i "%NAMED_SOURCE%"=="%HERE%" set "GAME_SOURCE=1"
 exit /b 0
 
 
-rem OUTPUT: the module that SUB builds. For the game source its vm folder;
-rem for a mod what the first line of its q3asm project file names, as
-rem q3asm sees it from SUB\vm: the name is in double quotes, which q3asm
-rem needs around a drive or a blank, and they are taken off here. Tarnwick
-rem names the module with its extension; a project file written before that
-rem names it without, and q3asm adds it. The output directory is made, as
-rem q3asm does not make it.
+rem OUTPUT: the module that SUB builds, added to ARGS with its compile rule.
+rem For the game source its vm folder; for a mod what the first line of its
+rem q3asm project file names, as q3asm sees it from SUB\vm (in double
+rem quotes, which are taken off here; ".qvm" added where a list written
+rem before names it without). The output directory is made, as q3asm does
+rem not make it. REASON says why not.
 :output
+if defined REASON exit /b 1
+set "SUB=%~1"
 set "OUTPUT="
 if defined GAME_SOURCE (
     set "OUTPUT=%PROJECT%vm\%SUB%.qvm"
@@ -168,10 +149,8 @@ set "NAMED="
 for /f "usebackq tokens=1,*" %%a in ("%SUB%\%SUB%.q3asm") do (
     if not defined NAMED if "%%a"=="-o" set "NAMED=%%~b"
 )
-if not defined NAMED (
-    set "REASON=%SUB%\%SUB%.q3asm names no output (-o)."
-    exit /b 1
-)
+if not defined NAMED set "REASON=%SUB%\%SUB%.q3asm names no output (-o)."
+if defined REASON exit /b 1
 if /i not "%NAMED:~-4%"==".qvm" set "NAMED=%NAMED%.qvm"
 if not exist "%SUB%\vm\" md "%SUB%\vm"
 pushd "%SUB%\vm"
@@ -180,93 +159,12 @@ popd
 :output_directory
 for %%o in ("%OUTPUT%") do set "OUTDIR=%%~dpo"
 if not exist "%OUTDIR%" md "%OUTDIR%"
-if not exist "%OUTDIR%" (
-    set "REASON=the output directory %OUTDIR% could not be created."
-    exit /b 1
-)
-exit /b 0
-
-
-rem Adds one module to what qvmbuild builds: its subproject, its module and
-rem its compile rule. A mod's batch may have lines of its own, which call
-rem ..\compile: a copy of this file stands in the subproject meanwhile.
-:prepare
-set "SUB=%~1"
-call :output
-if errorlevel 1 exit /b 1
+if not exist "%OUTDIR%" set "REASON=the output directory %OUTDIR% could not be created."
+if defined REASON exit /b 1
 set "MODULE=%SUB%"
 call :rule
 set ARGS=%ARGS% %SUB% "%OUTPUT%" "%RULE%"
-if not defined GAME_SOURCE copy /y "%SELF%" "%SUB%\compile.bat" >nul
 exit /b 0
-
-
-rem Without qvmbuild: one subproject's batch compiles in SUB\vm, then runs
-rem q3asm. OUTPUT is left naming the module it made.
-:module
-set "SUB=%~1"
-set "Q3BUILD_FAILED="
-echo.
-echo ---- %SUB% ----
-call :output
-if errorlevel 1 exit /b 1
-copy /y "%SELF%" "%SUB%\compile.bat" >nul
-rem A module that failed to build must not be mistaken for an older one.
-if exist "%OUTPUT%" del "%OUTPUT%"
-if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
-cd "%SUB%"
-call "%SUB%.bat"
-cd /d "%PROJECT%"
-del "%SUB%\compile.bat" 2>nul
-goto module_checked
-
-rem Without qvmbuild, the game source: the template's compile lines, one
-rem after another in SUB\vm, then q3asm on a list of the template's objects
-rem that names the module in the source's vm folder.
-:source_module
-set "SUB=%~1"
-set "Q3BUILD_FAILED="
-echo.
-echo ---- %SUB% ----
-call :output
-if exist "%OUTPUT%" del "%OUTPUT%"
-if /i "%SUB%"=="game" if exist "%OUTDIR%qagame.qvm" del "%OUTDIR%qagame.qvm"
-if not exist "%SUB%\vm\" md "%SUB%\vm"
-set "MODULE=%SUB%"
-call :rule
-pushd "%SUB%\vm"
-for /f "usebackq tokens=1-3" %%a in ("%PROJECT%%SUB%.dat") do (
-    if /i "%%a"=="call" if not defined Q3BUILD_FAILED call :compile_file %%c
-)
-if defined Q3BUILD_FAILED goto source_linked
->"tarnwick-%SUB%.q3asm" echo -o "%OUTPUT%"
-type "%PROJECT%build%SUB%.dat" >>"tarnwick-%SUB%.q3asm"
-q3asm -f tarnwick-%SUB%
-del "tarnwick-%SUB%.q3asm"
-:source_linked
-popd
-
-:module_checked
-if defined Q3BUILD_FAILED (
-    set "REASON=%SUB%: %Q3BUILD_FAILED% did not compile."
-    exit /b 1
-)
-if not exist "%OUTPUT%" (
-    set "REASON=%SUB%: q3asm did not write %OUTPUT%."
-    exit /b 1
-)
-for %%p in ("%OUTPUT%") do echo %%~p
-exit /b 0
-
-
-rem The server module is loaded as qagame.qvm: a copy beside game.qvm.
-:keep_qagame
-for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
-if /i "%OUTPUT%"=="%QAGAME%" exit /b 0
-copy /y "%OUTPUT%" "%QAGAME%" >nul
-if exist "%QAGAME%" exit /b 0
-set "REASON=%QAGAME% could not be written."
-exit /b 1
 
 
 rem A mod without a subproject batch or q3asm project file gets them from
@@ -289,30 +187,72 @@ set "REASON=%SUB%\%SUB%.bat or %SUB%\%SUB%.q3asm is missing, and so is the templ
 exit /b 1
 
 
-rem One file. The directory of this copy names the module: cgame compiles
-rem with its own define, ui with its own include directories.
+rem Without qvmbuild, one subproject: its module and the qagame copy go
+rem first, so that a failed build leaves none of them; then its batch (the
+rem game source: the template's compile lines and a list of the template's
+rem objects naming the module in the source's vm folder).
+:batch
+set "SUB=%~1"
+echo.
+echo ---- %SUB% ----
+call :output %SUB%
+if errorlevel 1 exit /b 1
+if exist "%OUTPUT%" del "%OUTPUT%"
+if exist "%QAGAME%" del "%QAGAME%"
+if defined GAME_SOURCE goto source_batch
+if not exist "%SUB%\compile.bat" (
+    set "REASON=%SUB%\compile.bat, which its batch calls, is missing: Add Mod writes it anew."
+    exit /b 1
+)
+cd "%SUB%"
+call "%SUB%.bat"
+cd /d "%PROJECT%"
+goto batch_checked
+:source_batch
+if not exist "%SUB%\vm\" md "%SUB%\vm"
+pushd "%SUB%\vm"
+for /f "usebackq tokens=1-3" %%a in ("%PROJECT%%SUB%.dat") do (
+    if /i "%%a"=="call" if not exist "%Q3BUILD_MARK%" call :compile_file %%c
+)
+if exist "%Q3BUILD_MARK%" goto source_linked
+>"tarnwick-%SUB%.q3asm" echo -o "%OUTPUT%"
+type "%PROJECT%build%SUB%.dat" >>"tarnwick-%SUB%.q3asm"
+q3asm -f tarnwick-%SUB%
+del "tarnwick-%SUB%.q3asm"
+:source_linked
+popd
+:batch_checked
+if not exist "%Q3BUILD_MARK%" goto batch_linked
+set "FAILED_FILE="
+set /p FAILED_FILE=<"%Q3BUILD_MARK%"
+set "REASON=%SUB%: %FAILED_FILE% did not compile."
+rem q3asm may have linked the objects of before: that module is not this
+rem build's.
+if exist "%OUTPUT%" del "%OUTPUT%"
+exit /b 1
+:batch_linked
+if not exist "%OUTPUT%" set "REASON=%SUB%: q3asm did not write %OUTPUT%."
+if defined REASON exit /b 1
+for %%p in ("%OUTPUT%") do echo %%~p
+exit /b 0
+
+
+rem One file, in SUB\vm: the folder above names the module (cgame compiles
+rem with its own define, ui with its own include directories). A file that
+rem fails is added to the build's marker, when there is one.
 :compile_one
 setlocal
-for %%d in ("%~dp0.") do set "MODULE=%%~nxd"
+for %%d in ("%CD%\..") do set "MODULE=%%~nxd"
 call :rule
 call :compile_file %1
-if errorlevel 1 goto compile_one_failed
-endlocal
-exit /b 0
-:compile_one_failed
-endlocal
-set "Q3BUILD_FAILED=%~1"
-exit /b 1
+endlocal & exit /b %errorlevel%
 
-rem Compiles one file with RULE; Q3BUILD_FAILED names it when it fails.
 :compile_file
 echo %~1
 %RULE% %1
-if errorlevel 1 (
-    set "Q3BUILD_FAILED=%~1"
-    exit /b 1
-)
-exit /b 0
+if not errorlevel 1 exit /b 0
+if defined Q3BUILD_MARK for %%f in ("%~1") do >>"%Q3BUILD_MARK%" echo %%~f
+exit /b 1
 
 
 rem RULE: how a file of the module MODULE compiles, to which the file is

@@ -9,15 +9,29 @@
 // It plays either build of the real toolchain (the facts page on the game
 // source, "Two real toolchains"), chosen by STANDIN_LCC_BUILD:
 //   original (the default)  its parts, q3cpp.exe and q3rcc.exe, are found
-//                           on PATH; each -I directory is read relative to
-//                           the working directory
-//   engine                  its parts are found in LCCDIR; each -I
-//                           directory is read relative to the directory of
-//                           the compiled file, and so is the directory of
-//                           each file included so far
+//                           on PATH (with LCCDIR set: <LCCDIR>\cpp.exe and
+//                           rcc.exe, as its host file names them); each -I
+//                           directory is read relative to the working
+//                           directory; after them it searches "include"
+//                           (with LCCDIR, <LCCDIR>\include) and the folders
+//                           of INCLUDE, split at ";" when the value holds
+//                           one, else at ":"
+//   engine                  its parts are the ones beside itself when it is
+//                           started by a path, else the working directory's;
+//                           LCCDIR overrides both and adds <LCCDIR>/include;
+//                           each -I directory is read relative to the
+//                           directory of the compiled file, and so is the
+//                           directory of each file included so far
+// Neither reads LCCINPUTS: both drivers' initinputs replace its value by
+// the host file's empty "inputs" before splitting it.
 // Both look for a quoted include first in the directory of the compiled
 // file: its name as given, cut at the last "/" only ("." without one). A -I
 // directory that does not exist is passed over.
+//
+// A failed compile treats its output as the real one does: when the
+// preprocessor fails (an include not found, #error) the output is left as
+// it was; when the compiler proper fails (STANDIN_SYNTAX_ERROR) the output
+// was already opened, and is left empty.
 //
 // What it writes carries what it read: the source's name, the defines and a
 // digest of every file read, so that an object built from a stale input
@@ -38,7 +52,7 @@
 // holds STANDIN_SYNTAX_ERROR or STANDIN_WARNING gives q3rcc's
 // "<file>:<line>: <message>" or "<file>:<line>: warning: <message>", with
 // "<compiled file>: " before it when the line is in a header. An error
-// writes no .asm and exits 1; a warning alone exits 0. The code it writes
+// exits 1; a warning alone exits 0. The code it writes
 // models what the linker meets: STANDIN_PROC(f) defines the function f,
 // STANDIN_USES(x) refers to x, STANDIN_DEFINES(x) defines the variable x;
 // with -Wf-g each function and reference comes after the "file" and "line"
@@ -92,23 +106,75 @@ std::string CutAtSlash(const std::string& name) {
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
 }
 
+std::string Variable(const char* name) {
+    std::vector<char> value(32767);
+    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+    return n > 0 && n < value.size() ? std::string(value.data(), n) : std::string();
+}
+
+std::string WithSeparator(std::string dir) {
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    return dir;
+}
+
+// The driver's split of a list of folders: at ";" when it holds one, else
+// at ":"; never at blanks; each folder once.
+std::vector<std::string> FolderList(const std::string& value) {
+    std::vector<std::string> folders;
+    const char separator = value.find(';') != std::string::npos ? ';' : ':';
+    size_t start = 0;
+    while (start < value.size()) {
+        size_t end = value.find(separator, start);
+        if (end == std::string::npos) end = value.size();
+        const std::string folder = value.substr(start, end - start);
+        bool seen = false;
+        for (const std::string& f : folders) seen = seen || f == folder;
+        if (!seen) folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+// The folders the driver adds after the command line's -I ones.
+std::vector<std::string> DriverIncludes(Build build) {
+    std::vector<std::string> dirs;
+    const std::string lccDir = Variable("LCCDIR");
+    if (build == Build::kEngine) {
+        if (!lccDir.empty()) dirs.push_back(lccDir + "/include");
+        return dirs;
+    }
+    dirs.push_back(lccDir.empty() ? std::string("include") : WithSeparator(lccDir) + "include");
+    for (const std::string& dir : FolderList(Variable("INCLUDE")))
+        if (!dir.empty()) dirs.push_back(dir);
+    return dirs;
+}
+
 // Where the build finds its parts; "" when it does, with their paths in
-// `found` (preprocessor, compiler).
-std::string MissingPart(Build build, std::vector<std::string>& parts) {
+// `parts` (preprocessor, compiler). `self` is the name it was started by.
+std::string MissingPart(Build build, const std::string& self, std::vector<std::string>& parts) {
+    const std::string lccDir = Variable("LCCDIR");
+    if (build == Build::kOriginal && !lccDir.empty()) {
+        for (const char* part : {"cpp.exe", "rcc.exe"}) {
+            const std::string path = WithSeparator(lccDir) + part;
+            if (!standin::IsFile(path)) return "cannot find " + path;
+            parts.push_back(path);
+        }
+        return std::string();
+    }
     for (const char* part : {"q3cpp.exe", "q3rcc.exe"}) {
         if (build == Build::kEngine) {
-            char dir[MAX_PATH] = {};
-            const DWORD n = GetEnvironmentVariableA("LCCDIR", dir, MAX_PATH);
-            std::string path = n > 0 && n < MAX_PATH ? dir : "";
-            if (path.empty()) return std::string("LCCDIR is not set: cannot find ") + part;
-            if (path.back() != '\\' && path.back() != '/') path += '\\';
-            if (!standin::IsFile(path + part)) return "cannot find " + path + part;
-            parts.push_back(path + part);
+            // Started by a path it runs the parts beside itself; else
+            // CreateProcess takes the bare name from the working directory.
+            const size_t slash = self.find_last_of("\\/");
+            std::string path =
+                slash == std::string::npos ? std::string(part) : self.substr(0, slash + 1) + part;
+            if (!lccDir.empty()) path = WithSeparator(lccDir) + part;
+            if (!standin::IsFile(path)) return "cannot find " + path;
+            parts.push_back(path);
         } else {
             char found[MAX_PATH] = {};
-            char path[32767] = {};
-            GetEnvironmentVariableA("PATH", path, sizeof path);
-            if (!SearchPathA(path, part, nullptr, MAX_PATH, found, nullptr))
+            const std::string path = Variable("PATH");
+            if (!SearchPathA(path.c_str(), part, nullptr, MAX_PATH, found, nullptr))
                 return std::string("cannot find ") + part + " on PATH";
             parts.push_back(found);
         }
@@ -205,8 +271,12 @@ std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
 
 class Preprocessor {
 public:
-    Preprocessor(Build build, const std::string& compiled, std::vector<std::string> includeDirs)
-        : m_build(build), m_compiledDir(CutAtSlash(compiled)), m_includeDirs(std::move(includeDirs)) {}
+    Preprocessor(Build build, const std::string& compiled, std::vector<std::string> includeDirs,
+                 std::vector<std::string> driverDirs)
+        : m_build(build),
+          m_compiledDir(CutAtSlash(compiled)),
+          m_includeDirs(std::move(includeDirs)),
+          m_driverDirs(std::move(driverDirs)) {}
 
     // Follows the file's includes; false with `error` set on the first
     // #error or include that cannot be found.
@@ -276,6 +346,10 @@ private:
         if (quoted) dirs.push_back(m_compiledDir);
         for (const std::string& dir : m_includeDirs)
             dirs.push_back(m_build == Build::kEngine ? m_compiledDir + "/" + dir : dir);
+        // The driver's own folders come after the command line's, as
+        // given (its -I<LCCDIR>/include is read as any -I is).
+        for (const std::string& dir : m_driverDirs)
+            dirs.push_back(m_build == Build::kEngine ? m_compiledDir + "/" + dir : dir);
         if (m_build == Build::kEngine)
             for (const std::string& dir : m_includedDirs) dirs.push_back(dir);
         for (const std::string& dir : dirs) {
@@ -290,7 +364,7 @@ private:
 
     Build m_build;
     std::string m_compiledDir;
-    std::vector<std::string> m_includeDirs;
+    std::vector<std::string> m_includeDirs, m_driverDirs;
     std::vector<std::string> m_includedDirs;
     std::set<std::string> m_seen;
     std::vector<std::pair<std::string, int>> m_chain;
@@ -376,12 +450,12 @@ int Compile(int argc, char** argv) {
 
     const Build build = ChosenBuild();
     std::vector<std::string> parts;
-    const std::string missing = MissingPart(build, parts);
+    const std::string missing = MissingPart(build, argv[0], parts);
     if (!missing.empty()) return standin::Fail(kTool, missing);
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
     std::string error;
-    Preprocessor preprocessor(build, source, includeDirs);
+    Preprocessor preprocessor(build, source, includeDirs, DriverIncludes(build));
     if (!preprocessor.Scan(source, error)) {
         if (preprocessor.cppError().empty()) return standin::Fail(kTool, error);
         std::fprintf(stderr, "%s\n", preprocessor.cppError().c_str());
@@ -389,16 +463,19 @@ int Compile(int argc, char** argv) {
     }
     Spend(preprocessor.bytesRead());
     if (IsSet("STANDIN_LCC_STARTS_PARTS") && !RunParts(parts, error)) return standin::Fail(kTool, error);
-    if (ReportCompilerMessages(source, preprocessor.markers()) > 0) return 1;
-
     // <name>.asm in the current directory, naming what it was made from.
     std::string name = source.substr(standin::DirectoryOf(source).size());
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
+    if (output.empty()) output = name + ".asm";
+    if (ReportCompilerMessages(source, preprocessor.markers()) > 0) {
+        // The compiler had opened its output before it met the error.
+        standin::WriteFile(output, "");
+        return 1;
+    }
     const std::string asmText = "; source " + FullPath(source) + "\r\n; defines" + defines + "\r\n; read " +
                                 standin::Digest(preprocessor.read()) + "\r\n" +
                                 MarkerCode(preprocessor.markers(), debug);
-    if (output.empty()) output = name + ".asm";
     if (!standin::WriteFile(output, asmText)) return standin::Fail(kTool, "cannot write " + output);
     return 0;
 }

@@ -11,6 +11,10 @@
 // then ".qvm" added; so a dot in a folder name cuts the path there unless
 // the name ends in its own extension. Like the real one it does not create
 // the output's directory.
+// The original build also writes a map of the module's symbols beside it,
+// named as the module is but ending in ".map", after the module and even
+// when errors kept the module from being written; the engine project's
+// writes none.
 // The .qvm it writes is the module header, then what it read: each object,
 // the first line of its .asm (for a compiled object, the source it came
 // from) and a digest of the whole .asm, so that a module linked from a stale
@@ -94,6 +98,11 @@ std::string ModuleFile(const std::string& output) {
     const size_t dot = output.rfind('.');
     const bool cut = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (cut ? output.substr(0, dot) : output) + ".qvm";
+}
+
+// The map the original build writes beside the module.
+std::string MapFile(const std::string& module) {
+    return module.substr(0, module.size() - 4) + ".map";
 }
 
 // ---- Symbol errors in the real tools' forms ----
@@ -261,8 +270,10 @@ int main(int argc, char** argv) {
 
     const std::string module = ModuleFile(output);
     // Like the real one, it removes the module it would write either way.
+    const std::string map = "; stand-in map\r\n" + qvm.substr(qvm.find('\n') + 1);
     if (const int errors = ReportSymbolErrors(objects, texts, output)) {
         DeleteFileA(module.c_str());
+        if (!engine) standin::WriteFile(MapFile(module), map);
         return EngineBuild() ? errors : 0;
     }
     const std::string directory = standin::DirectoryOf(module);
@@ -270,5 +281,7 @@ int main(int argc, char** argv) {
         return standin::Fail(kTool, "Error opening " + module);
     if (!standin::WriteFile(module, Header(!originalHeader, qvm.size()) + qvm))
         return standin::Fail(kTool, "Error opening " + module);
+    if (!engine && !standin::WriteFile(MapFile(module), map))
+        return standin::Fail(kTool, "Error opening " + MapFile(module));
     return 0;
 }

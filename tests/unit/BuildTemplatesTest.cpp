@@ -125,9 +125,13 @@ protected:
         environment.clear();
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", log));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", toolchain.build));
-        // The engine project's lcc finds its parts through LCCDIR; the
-        // original one ignores it.
-        environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", game + "\\bin_nt\\"));
+        // The engine project's lcc, started by its name as a batch starts
+        // it, finds its parts through LCCDIR; the original one finds them
+        // on PATH, and with LCCDIR set would look for cpp.exe and rcc.exe
+        // there instead.
+        const std::string lccDir = game + "\\bin_nt\\";
+        environment.push_back(std::make_unique<ScopedEnvironment>(
+            "LCCDIR", toolchain.build == std::string("engine") ? lccDir.c_str() : nullptr));
 
         // The game folder as installed holds the game.
         WriteBytes(game + "\\quake3.exe", "MZ");
@@ -252,9 +256,11 @@ protected:
     // exit code. Its output is kept in `console`.
     int RunBatch(const std::string& batch, const std::string& directory) {
         // The limit guards against a batch that waits for a key, well inside
-        // the test's own time limit; never a speed goal.
+        // the test's own time limit; never a speed goal. Quoted twice, as the
+        // shell hands a batch to cmd: cmd takes the outer quotes off a line
+        // that holds brackets.
         const tarnwick_test::Captured run =
-            tarnwick_test::RunCaptured("", "cmd.exe /c \"" + batch + "\"", directory, kBatchLimitMs);
+            tarnwick_test::RunCaptured("", "cmd.exe /c \"\"" + batch + "\"\"", directory, kBatchLimitMs);
         console = run.output;
         if (!run.started) {
             ADD_FAILURE() << run.why;
@@ -411,9 +417,11 @@ TEST_P(BuildTemplatesInstalled, CompileQvmBuildsEveryModuleOfAModIntoTheGamesFol
     EXPECT_EQ(3, assemblies);
     EXPECT_EQ(ModuleCompiles() + 8, compiles);
     EXPECT_NE(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
-    // The one-file copies of compile.bat stand in the subprojects only while
-    // the build runs.
-    for (const Module& module : kModules) EXPECT_FALSE(Exists(mod + "\\" + module.name + "\\compile.bat"));
+    // Each subproject holds the forwarder to the project's compile.bat that
+    // New Mod wrote, and the build left it.
+    for (const Module& module : kModules)
+        EXPECT_EQ("@call \"%~dp0..\\compile.bat\" %*\r\n",
+                  ReadBytes(mod + "\\" + module.name + "\\compile.bat"));
 
     // A second run finds every module up to date: it runs no tool and
     // leaves the modules as they are.
@@ -651,7 +659,8 @@ TEST_P(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     ClearLog();
     {
         ScopedEnvironment onPath("PATH", std::string(path) + ";" + elsewhere);
-        ScopedEnvironment parts("LCCDIR", elsewhere);
+        ScopedEnvironment parts("LCCDIR",
+                                std::string(GetParam().build) == "engine" ? elsewhere.c_str() : nullptr);
         EXPECT_EQ(0, CompileQvm(mod, 2)) << console;
         EXPECT_EQ(ModuleCompiles() + 3, static_cast<int>(Log().size()));
     }
@@ -694,14 +703,22 @@ TEST_P(BuildTemplates, TheStandInCompilerReadsIncludeDirectoriesAsItsBuildDoes) 
         {"the include directories of before", before, true, !engine},
         {"no parts where the build looks", before + " -Ivm", false, false},
     };
+    // Alone in a folder: the engine project's lcc started by its path looks
+    // for its parts beside itself.
+    const std::string lonely = game + "\\lonely";
+    ASSERT_TRUE(CreateDirectoryA(lonely.c_str(), nullptr));
+    std::string why;
+    ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\standins\\lcc.exe",
+                                            lonely + "\\lcc.exe", why))
+        << why;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteFileA((vm + "\\cg_x.asm").c_str());
-        WriteBytes(vm + "\\run.bat", std::string(c.parts ? "" : "@set LCCDIR=\r\n") +
-                                         "@set \"PATH=" + (c.parts ? game + "\\bin_nt;" : std::string()) +
-                                         "%SystemRoot%\\system32\"\r\n@\"" + game +
-                                         "\\bin_nt\\lcc.exe\" -DQ3_VM -S -Wf-target=bytecode " + c.includes +
-                                         " ../cg_x.c\r\n");
+        WriteBytes(vm + "\\run.bat",
+                   std::string(c.parts ? "" : "@set LCCDIR=\r\n") +
+                       "@set \"PATH=" + (c.parts ? game + "\\bin_nt;" : std::string()) +
+                       "%SystemRoot%\\system32\"\r\n@\"" + (c.parts ? game + "\\bin_nt" : lonely) +
+                       "\\lcc.exe\" -DQ3_VM -S -Wf-target=bytecode " + c.includes + " ../cg_x.c\r\n");
         const int code = RunBatch(vm + "\\run.bat", vm);
         EXPECT_EQ(c.compiles, code == 0) << console;
         EXPECT_EQ(c.compiles, Exists(vm + "\\cg_x.asm"));
@@ -773,7 +790,13 @@ class BuildLoop : public BuildTemplatesBase, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        Install(FolderOfThisTest("C:\\TwLoop-"), "", GetParam());
+        // A test named for it has the mod in the game's own folder, under
+        // folders whose names hold blanks and brackets.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Install(
+            FolderOfThisTest(name.find("Blanks") != std::string::npos ? "C:\\Tw Games (x86)\\Quake III Arena "
+                                                                      : "C:\\TwLoop-"),
+            "", GetParam());
         project = game + "\\loop";
         spans = game + "\\spans.log";
         // Two jobs whatever the machine.
@@ -1294,13 +1317,17 @@ TEST_P(BuildLoop, TwoBuildsIntoOneFolderTakeTurns) {
     char path[32767] = {};
     GetEnvironmentVariableA("PATH", path, sizeof path);
     ScopedEnvironment tools("PATH", game + "\\bin_nt;" + std::string(path));
-    auto together = [](const std::string& first, const std::string& second) {
+    // The second starts once the first holds the module folder, as its
+    // note beside the lock shows.
+    const std::string holder = project + "\\vm\\qvmbuild.holder";
+    auto together = [&](const std::string& first, const std::string& second) {
         tarnwick_test::Captured runs[2];
+        DeleteFileA(holder.c_str());
         std::thread a([&] {
             runs[0] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + first + "\\compile.bat\"", first,
                                                  kBatchLimitMs);
         });
-        Sleep(200);
+        for (int i = 0; i < 300 && !Exists(holder); ++i) Sleep(100);
         runs[1] = tarnwick_test::RunCaptured("", "cmd.exe /c \"" + second + "\\compile.bat\"", second,
                                              kBatchLimitMs);
         a.join();
@@ -1385,6 +1412,103 @@ TEST_P(BuildLoop, TheBuildSaysWhatItDidAndRunsTwoCompilesAtOnce) {
                              "cgame: 0 compiled, 3 up to date; the module is up to date.",
                              "game: 0 compiled, 3 up to date; the module is up to date."})
         EXPECT_NE(std::string::npos, console.find(line)) << line << "\n" << console;
+}
+
+// What a clean build could not make fails here too, whatever objects of
+// before lie in the vm folders, and leaves no module: a batch edited by
+// hand that lost its error checks and goes on to link after a file failed
+// (the preprocessor failing leaves the object of before, the compiler
+// proper empties it), and a C file renamed in the batch but not in the
+// list.
+TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
+    const std::string failure = kFailMarker;
+    RunSteps({
+        {"a first build", [] {}, kAllCompiles, {"ui", "cgame", "game"}, true, kAllModules},
+        {"a batch without its error checks, and a file whose preprocessing fails",
+         [&] {
+             Edit("cgame\\cgame.bat", "@if errorlevel 1 goto quit\r\n", "");
+             Edit("cgame\\cgame.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n");
+             Append("cgame\\cg_view.c", failure);
+         },
+         kAny,
+         kAny,
+         false,
+         {"cgame", "game", "qagame"},
+         nullptr,
+         [&] { EXPECT_NE(std::string::npos, console.find("../cg_view.c did not compile")) << console; }},
+        {"a file whose compile fails after the preprocessor",
+         [&] { Edit("cgame\\cg_view.c", failure, "int STANDIN_SYNTAX_ERROR;\n"); },
+         kAny,
+         kAny,
+         false,
+         {"cgame", "game", "qagame"}},
+        // The failed builds left no module of before: what they had not
+        // built is linked again (ui, built first, stayed).
+        {"fixed",
+         [&] { Edit("cgame\\cg_view.c", "int STANDIN_SYNTAX_ERROR;\n", ""); },
+         kAny,
+         {"cgame", "game"},
+         true,
+         kAllModules},
+        {"a C file renamed in the batch, not in the list",
+         [&] {
+             ASSERT_TRUE(
+                 MoveFileA((project + "\\game\\g_bot.c").c_str(), (project + "\\game\\g_bots.c").c_str()));
+             Edit("game\\game.bat", "../g_bot.c", "../g_bots.c");
+         },
+         kAny,
+         {},
+         false,
+         {"game", "qagame"},
+         nullptr,
+         [&] {
+             EXPECT_NE(std::string::npos,
+                       console.find("game\\game.q3asm line 3 names g_bot, which no compile line of "
+                                    "game\\game.bat makes"))
+                 << console;
+             // The object of the old name is forgotten and gone.
+             EXPECT_FALSE(Exists(project + "\\game\\vm\\g_bot.asm"));
+         }},
+        {"and in the list",
+         [&] { Edit("game\\game.q3asm", "\r\ng_bot\r\n", "\r\ng_bots\r\n"); },
+         kAny,
+         {"ui", "cgame", "game"},
+         true,
+         kAllModules,
+         nullptr,
+         [&] {
+             // The original q3asm's map of each module (the stand-in plays
+             // its options here) under the module's own name, and nothing
+             // left of what was written under another.
+             for (const std::string& name : Names(project + "\\vm"))
+                 EXPECT_EQ(std::string::npos, name.find("qvmbuild-part")) << name;
+             for (const char* name : {"ui", "cgame", "game"})
+                 EXPECT_TRUE(Exists(project + "\\vm\\" + name + ".map")) << name;
+         }},
+    });
+}
+
+// A mod in the game's own folder, under folders with blanks and brackets,
+// builds with qvmbuild and without (the clean builds), a batch of its own
+// included, whose compile lines reach compile.bat through the forwarder.
+TEST_P(BuildLoop, AModUnderFoldersWithBlanksBuildsWithAndWithoutQvmbuild) {
+    ASSERT_NE(std::string::npos, project.find(" (x86)\\Quake III Arena "));
+    RunSteps({
+        {"a first build", [] {}, kAllCompiles, {"ui", "cgame", "game"}, true, kAllModules},
+        {"a batch edited by hand",
+         [&] { Edit("game\\game.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n"); },
+         {"game ../g_main.c", "game ../g_bot.c", "game ../bg_misc.c"},
+         {"game"},
+         true,
+         kAllModules},
+        {"a file of it changed",
+         [&] { Append("game\\g_main.c", "int more;\n"); },
+         {"game ../g_main.c", "game ../g_bot.c", "game ../bg_misc.c"},
+         {"game"},
+         true,
+         kAllModules},
+    });
+    EXPECT_NE(std::string::npos, console.find("hand-written")) << console;
 }
 
 // A project without qvmbuild builds as before: every file, one after another.

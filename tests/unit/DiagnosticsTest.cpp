@@ -392,7 +392,11 @@ protected:
         environment.push_back(std::make_unique<ScopedEnvironment>("PATH", root + "\\bin_nt;" + path));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", root + "\\standins.log"));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", GetParam().build));
-        environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", root + "\\bin_nt\\"));
+        // Only the engine project's lcc reads LCCDIR for its parts; the
+        // original one would look there for cpp.exe and rcc.exe.
+        const std::string lccDir = root + "\\bin_nt\\";
+        environment.push_back(std::make_unique<ScopedEnvironment>(
+            "LCCDIR", std::string(GetParam().build) == "engine" ? lccDir.c_str() : nullptr));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_COST_US_PER_BYTE", nullptr));
         // One job at a time: a fault in a header is met by the first file
         // that includes it, and then no other compile starts.

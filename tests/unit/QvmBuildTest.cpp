@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Processes.h"
@@ -127,7 +128,11 @@ protected:
         environment.push_back(std::make_unique<ScopedEnvironment>("PATH", toolsFirst.c_str()));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LOG", log.c_str()));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_BUILD", toolchain.build));
-        environment.push_back(std::make_unique<ScopedEnvironment>("LCCDIR", (root + "\\bin_nt\\").c_str()));
+        // Only the engine project's lcc reads LCCDIR for its parts; the
+        // original one would look there for cpp.exe and rcc.exe.
+        const std::string lccDir = root + "\\bin_nt\\";
+        environment.push_back(std::make_unique<ScopedEnvironment>(
+            "LCCDIR", std::string(toolchain.build) == "engine" ? lccDir.c_str() : nullptr));
         environment.push_back(std::make_unique<ScopedEnvironment>("STANDIN_LCC_COST_US_PER_BYTE", nullptr));
         environment.push_back(std::make_unique<ScopedEnvironment>("QVMBUILD_JOBS", nullptr));
 
@@ -393,14 +398,16 @@ TEST_F(QvmBuildTest, AFailureStartsNoFurtherJobAndLeavesNoModule) {
 // What fails outside the compiles fails the build too.
 TEST_F(QvmBuildTest, ALinkThatFailsOrACompilerNotFoundLeavesNoModule) {
     const std::string copy = root + "\\out\\copy.qvm";
-    // The q3asm project file names an object that nothing makes.
-    WriteModule({"../one.c"}, "missing\r\n");
+    // The q3asm project file names an object that nothing makes, outside
+    // the folder of the compiles (as the hand-written system-call stubs
+    // are).
+    WriteModule({"../one.c"}, "..\\missing\r\n");
     WriteBytes(module, "; an earlier module\r\n");
     WriteBytes(copy, "; an earlier module\r\n");
     Result result = Run("-c \"" + copy + "\"");
     EXPECT_EQ(1, result.code) << result.output;
     EXPECT_TRUE(Linked());
-    EXPECT_NE(std::string::npos, result.output.find("Error opening missing.asm")) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("Error opening ..\\missing.asm")) << result.output;
     EXPECT_TRUE(EndsWith(result.output, "mod: the link failed (q3asm ended with exit code 1).\r\n"))
         << result.output;
     EXPECT_FALSE(Exists(module));
@@ -592,7 +599,9 @@ TEST_F(QvmBuildTest, TheCopyFollowsTheModule) {
         bool copied;
     } cases[] = {
         {"missing", nullptr, 0, true},
-        {"other bytes of the same size and time", &sameSize, 0, true},
+        // Of the same size and time it would pass for the copy recorded:
+        // size and time speak for a file once the build has settled them.
+        {"other bytes of the same size, older", &sameSize, -5, true},
         {"other bytes, newer", &sameSize, 5, true},
         {"the module's bytes, older", &built, -5, false},
     };
@@ -615,6 +624,179 @@ TEST_F(QvmBuildTest, TheCopyFollowsTheModule) {
         EXPECT_TRUE(EndsWith(result.output, "game: 0 compiled, 1 up to date; the module is up to date.\r\n"))
             << result.output;
     }
+}
+
+// An object that the list names in the module's vm and no compile line
+// makes (its C file renamed, say) is refused, whatever lies there: a clean
+// build could not open it. An object that the build made and no line makes
+// any more is forgotten and removed.
+TEST_F(QvmBuildTest, AnObjectNoCompileLineMakesIsRefusedAndAnOldOneRemoved) {
+    ASSERT_EQ(0, Run("").code);
+    ASSERT_TRUE(Exists(vm + "\\two.asm"));
+    // two.c renamed to deux.c, in the batch only.
+    WriteBytes(mod + "\\deux.c", ReadBytes(mod + "\\two.c"));
+    WriteModule({"../one.c", "../deux.c", "../three.c", "../../game/four.c"});
+    std::string list = ReadBytes(mod + "\\mod.q3asm");
+    list.replace(list.find("deux"), 4, "two");
+    WriteBytes(mod + "\\mod.q3asm", list);
+    const std::string report = root + "\\out\\failed.txt";
+    Result result = Run("-r \"" + report + "\"");
+    EXPECT_EQ(1, result.code) << result.output;
+    const std::string refusal =
+        "mod: mod\\mod.q3asm line 4 names two, which no compile line of mod\\mod.bat makes: a clean build "
+        "could not open two.asm.\r\n";
+    EXPECT_TRUE(EndsWith(result.output, refusal)) << result.output;
+    EXPECT_EQ(refusal, ReadBytes(report));
+    EXPECT_FALSE(Exists(vm + "\\two.asm"));
+    EXPECT_FALSE(Exists(module));
+
+    WriteModule({"../one.c", "../deux.c", "../three.c", "../../game/four.c"});
+    ClearLog();
+    result = Run("");
+    EXPECT_EQ(0, result.code) << result.output;
+    EXPECT_EQ((std::vector<std::string>{"deux"}), Compiled()) << result.output;
+}
+
+// Headers are followed where each build of lcc finds them beyond the
+// rule's -I folders: the original one's "include" folder (read from where
+// it runs) and the folders of INCLUDE, split at ";" whatever blanks and
+// brackets their names hold.
+TEST_F(QvmBuildTest, HeadersOnIncludeAndInTheCompilersIncludeFolderAreFollowed) {
+    const std::string barInc = root + "\\Program Files (x86)\\BarInc";
+    for (const std::string& d : {root + "\\Program Files (x86)", barInc, vm, vm + "\\include"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    WriteBytes(barInc + "\\barinc.h", "int barinc;\n");
+    WriteBytes(vm + "\\include\\drv.h", "int drv;\n");
+    WriteBytes(mod + "\\one.c", ReadBytes(mod + "\\one.c") + "#include <barinc.h>\n");
+    WriteBytes(mod + "\\two.c", ReadBytes(mod + "\\two.c") + "#include <drv.h>\n");
+    ScopedEnvironment include("INCLUDE", barInc + ";" + root + "\\Another Folder");
+    ASSERT_EQ(0, Run("").code);
+    const struct {
+        std::string edited;
+        std::vector<std::string> compiled;
+    } changes[] = {
+        {barInc + "\\barinc.h", {"one"}},
+        {vm + "\\include\\drv.h", {"two"}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.edited);
+        WriteBytes(change.edited, ReadBytes(change.edited) + "int more;\n");
+        ClearLog();
+        const Result result = Run("");
+        EXPECT_EQ(0, result.code) << result.output;
+        EXPECT_EQ(change.compiled, Compiled()) << result.output;
+        EXPECT_TRUE(Linked());
+    }
+}
+
+// The module folder is held once, however the modules spell it: a build
+// whose two modules name one folder in two spellings does not wait for
+// itself.
+TEST_F(QvmBuildTest, AFolderInTwoSpellingsIsHeldOnce) {
+    const std::string folder = root + "\\Output Folder";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameA(folder.c_str(), shortName, MAX_PATH));
+    ASSERT_NE(folder, std::string(shortName));
+    ASSERT_TRUE(CreateDirectoryA((project + "\\two").c_str(), nullptr));
+    WriteBytes(project + "\\two\\compile.bat", kCompileBat);
+    WriteBytes(project + "\\two\\two.bat",
+               "@echo off\r\nif not exist vm md vm\r\ncd vm\r\ncall ..\\compile ../../mod/three.c\r\n"
+               "@if errorlevel 1 goto quit\r\nq3asm -f ../two\r\n:quit\r\ncd ..");
+    const std::string first = folder + "\\mod.qvm", second = std::string(shortName) + "\\two.qvm";
+    module = first;
+    WriteModule({"../one.c", "../two.c", "../three.c", "../../game/four.c"});
+    WriteBytes(project + "\\two\\two.q3asm", "-o \"" + second + "\"\r\nthree\r\n");
+    const Result result =
+        RunLine("mod \"" + first + "\" \"" + kRule + "\" two \"" + second + "\" \"" + kRule + "\"");
+    EXPECT_EQ(0, result.code) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("waiting")) << result.output;
+    EXPECT_TRUE(Exists(first));
+    EXPECT_TRUE(Exists(folder + "\\two.qvm"));
+}
+
+// A build that waits for another says every ten seconds whom it waits for,
+// as the holder left its process and project beside the lock.
+TEST_F(QvmBuildTest, AWaitingBuildSaysWhomItWaitsFor) {
+    HANDLE lock =
+        CreateFileA((root + "\\out\\qvmbuild.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    WriteBytes(root + "\\out\\qvmbuild.holder", "4242\tC:\\mods\\other\r\n");
+    std::thread release([lock] {
+        Sleep(11500);
+        CloseHandle(lock);
+    });
+    const Result result = Run("");
+    release.join();
+    EXPECT_EQ(0, result.code) << result.output;
+    EXPECT_EQ(
+        0u, result.output.find("Another build is writing to " + root +
+                               "\\out: waiting for the build of process 4242, project C:\\mods\\other.\r\n"))
+        << result.output;
+    EXPECT_NE(std::string::npos,
+              result.output.find("Still waiting for the build of process 4242, project C:\\mods\\other.\r\n"))
+        << result.output;
+    EXPECT_TRUE(Exists(module));
+    // The holder's note goes with its hold.
+    EXPECT_FALSE(Exists(root + "\\out\\qvmbuild.holder"));
+}
+
+// A lock that cannot be opened for another reason than a build's hold is an
+// error that names it, and the build changes nothing; a failure while the
+// build is prepared is reported, and under the hold leaves no module.
+TEST_F(QvmBuildTest, AHoldThatCannotBeTakenChangesNothingAndAFailureBeforeTheCompilesLeavesNoModule) {
+    ASSERT_EQ(0, Run("").code);
+    const std::string before = ReadBytes(module), report = root + "\\out\\failed.txt";
+    const std::string lock = root + "\\out\\qvmbuild.lock";
+    WriteBytes(lock, "");
+    ASSERT_TRUE(SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_READONLY));
+    Result result = Run("-r \"" + report + "\"");
+    SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(lock.c_str());
+    EXPECT_EQ(1, result.code) << result.output;
+    const std::string refusal =
+        "qvmbuild: " + root + "\\out could not be held for this build: " + lock + " is read-only.\r\n";
+    EXPECT_EQ(refusal, result.output);
+    EXPECT_EQ(refusal, ReadBytes(report));
+    EXPECT_EQ(before, ReadBytes(module));
+    // A folder where the lock would be: no build's hold, and refused as the
+    // system refuses it.
+    ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+    result = Run("");
+    RemoveDirectoryA(lock.c_str());
+    EXPECT_EQ(1, result.code) << result.output;
+    EXPECT_EQ(0u, result.output.find("qvmbuild: " + root + "\\out could not be held for this build: " + lock +
+                                     ": "))
+        << result.output;
+    EXPECT_EQ(before, ReadBytes(module));
+
+    ASSERT_TRUE(DeleteFileA((mod + "\\mod.q3asm").c_str()));
+    result = Run("-r \"" + report + "\"");
+    EXPECT_EQ(1, result.code) << result.output;
+    EXPECT_EQ(0u, ReadBytes(report).find("mod: " + mod + "\\mod.q3asm could not be read: "))
+        << ReadBytes(report);
+    EXPECT_FALSE(Exists(module));
+}
+
+// A build that changed nothing reads no object or module it wrote: their
+// facts were settled when they were written.
+TEST_F(QvmBuildTest, ABuildThatChangedNothingReadsNoObjectOrModule) {
+    ASSERT_EQ(0, Run("").code);
+    // Unreadable files are as good as missing to a build that reads them:
+    // held open with no sharing, an object read again would compile again.
+    std::vector<HANDLE> held;
+    for (const std::string& path : {vm + "\\one.asm", vm + "\\two.asm", module}) {
+        held.push_back(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.back()) << path;
+    }
+    ClearLog();
+    const Result result = Run("");
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(0, result.code) << result.output;
+    EXPECT_TRUE(Compiled().empty()) << result.output;
+    EXPECT_FALSE(Linked());
+    EXPECT_TRUE(EndsWith(result.output, EndLine(0, 4, false))) << result.output;
 }
 
 }  // namespace

@@ -1,11 +1,93 @@
-#include "qvmbuild/Includes.h"
+#include "qvmbuild/Scanner.h"
 
 #include <deque>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "qvmbuild/Digest.h"
+
 namespace qvmbuild {
+
+uint64_t RacyWindow(uint64_t time) {
+    const uint64_t second = 10000000ull;
+    return time % second == 0 ? 2 * second : second / 10;
+}
+
+bool Settled(const Fact& fact) {
+    return fact.time + RacyWindow(fact.time) < fact.read;
+}
+
+Files::Entry& Files::At(const std::string& path) {
+    return m_entries[Lower(path)];
+}
+
+const FileState& Files::State(const std::string& path) {
+    Entry& entry = At(path);
+    if (!entry.stated) {
+        entry.state = StateOf(path);
+        entry.stated = true;
+    }
+    return entry.state;
+}
+
+void Files::Read(Entry& entry, const std::string& path, bool scan) {
+    if (entry.observed && (entry.scanned || !scan)) return;
+    const bool again = entry.observed;
+    entry.observed = true;
+    Fact& fact = entry.fact;
+    if (!again) {
+        fact = Fact();
+        fact.path = path;
+        fact.read = Now();
+    }
+    const FileState& state = State(path);
+    std::string bytes;
+    DWORD error = 0;
+    // A folder, or a file that cannot be read, is as good as missing: the
+    // compile that needs it fails and says why.
+    if (!state.exists || state.directory || !ReadWhole(path, bytes, error)) return;
+    if (!again) {
+        fact.exists = true;
+        fact.size = state.size;
+        fact.time = state.time;
+        fact.digest = Digest(bytes);
+    }
+    if (scan) {
+        entry.includes = IncludedNames(bytes);
+        entry.scanned = true;
+    }
+}
+
+const Fact& Files::Observe(const std::string& path) {
+    Entry& entry = At(path);
+    Read(entry, path, false);
+    return entry.fact;
+}
+
+const std::vector<std::string>& Files::Includes(const std::string& path) {
+    Entry& entry = At(path);
+    Read(entry, path, true);
+    return entry.includes;
+}
+
+void Files::Forget(const std::string& path) {
+    m_entries.erase(Lower(path));
+}
+
+bool Files::Same(Fact& fact) {
+    const FileState& state = State(fact.path);
+    const bool exists = state.exists && !state.directory;
+    if (!fact.exists || !exists) return fact.exists == exists;
+    if (state.size == fact.size && state.time == fact.time && Settled(fact)) return true;
+    const Fact& now = Observe(fact.path);
+    if (!now.exists || now.digest != fact.digest) return false;
+    if (now.time != fact.time || now.read != fact.read) {
+        fact = now;
+        ++m_refreshed;
+    }
+    return true;
+}
 
 namespace {
 
