@@ -92,7 +92,7 @@ TEST(ModDirectory, ACharacterTheTwoCodePagesSpellApartIsNamed) {
     ASSERT_TRUE(GetOEMCP() == 437 || GetOEMCP() == 850) << GetOEMCP();
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Users\\Jos\xE9\\Quake3", "\xE9"},
-        {"c:\\mods\\caf\xE9s\\\xFC" "ber", "\xE9"},
+        {"c:\\mods\\caf\xE9s\\m\xFCnster", "\xE9"},
         {"c:\\mods\\\x80uro", "\x80"},  // the console's page has no euro sign at all
         {"C:\\Program Files (x86)\\Quake III Arena\\my_mod-1.32~!#$@+[]", ""},
         {"", ""},
