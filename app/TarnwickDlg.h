@@ -89,6 +89,10 @@ public:
 
     // mod/AddMod.cpp: Add Mod, an existing mod folder put in the list.
     void OnAddModMenu();
+    // Keeps beside itself each generated batch or list of the mod that
+    // differs from what its templates make, naming each in `kept`; false
+    // after a message when one cannot be kept.
+    bool KeepEditedBuildFiles(const std::string& directory, std::string& kept);
 
     // mod/PackageMod.cpp: Package Mod, the release of a mod as a pk3.
     void OnPackageMod();

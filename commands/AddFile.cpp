@@ -11,6 +11,7 @@
 #include "framework/App.h"
 #include "framework/File.h"
 #include "framework/Strings.h"
+#include "mod/HandEdits.h"
 
 namespace {
 
@@ -135,14 +136,6 @@ struct Rewrite {
     std::string fromTemplates;
 };
 
-// The first free "<path>.bak", "<path>.bak1", "<path>.bak2", ...
-std::string FreeBackupName(const std::string& path) {
-    std::string name = path + ".bak";
-    for (int n = 1; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-        name = path + ".bak" + std::to_string(n);
-    return name;
-}
-
 void RemoveFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) DeleteFileA(path.c_str());
 }
@@ -164,9 +157,9 @@ bool KeepHandEdits(std::vector<Rewrite>& rewrites, std::vector<std::string>& bac
             return false;
         }
         if (rewrite.before == rewrite.fromTemplates) continue;
-        const std::string backup = FreeBackupName(rewrite.path);
-        if (!CopyFileA(rewrite.path.c_str(), backup.c_str(), TRUE)) {
-            const DWORD error = GetLastError();
+        std::string backup;
+        unsigned long error = 0;
+        if (!KeepBeside(rewrite.path, backup, error)) {
             RemoveFiles(backups);
             fw::ShowMessage(fw::CouldNot("keep " + rewrite.path + " as", backup, error) +
                             " No file was added.");

@@ -27,6 +27,31 @@ bool HasControlCharacter(const std::string& text) {
 
 namespace {
 
+std::wstring Wide(const std::string& text, UINT codePage) {
+    if (text.empty()) return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), size, &wide[0], n);
+    return wide;
+}
+
+// `wide` in the code page; `lost` tells whether a character had no byte
+// of its own there and the page's default character stands for it.
+std::string Narrow(const std::wstring& wide, UINT codePage, bool& lost) {
+    lost = false;
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    // UTF-8 always has a spelling, and the call refuses the flag for it.
+    BOOL usedDefault = FALSE;
+    BOOL* flag = codePage == CP_UTF8 ? nullptr : &usedDefault;
+    const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, flag);
+    std::string text(static_cast<size_t>(n), '\0');
+    if (n > 0) WideCharToMultiByte(codePage, 0, wide.data(), size, &text[0], n, nullptr, flag);
+    lost = usedDefault != FALSE;
+    return text;
+}
+
 // The identity of an existing folder: its volume and its number there.
 bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -39,6 +64,34 @@ bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 }  // namespace
+
+std::string CharacterSpelledTwoWays(const std::string& text) {
+    const UINT ansiPage = GetACP(), consolePage = GetOEMCP();
+    const std::wstring wide = Wide(text, CP_ACP);
+    for (size_t at = 0; at < wide.size();) {
+        const size_t length = IS_HIGH_SURROGATE(wide[at]) && at + 1 < wide.size() ? 2 : 1;
+        const std::wstring character = wide.substr(at, length);
+        at += length;
+        bool ansiLost = false, consoleLost = false;
+        const std::string ansi = Narrow(character, ansiPage, ansiLost);
+        const std::string console = Narrow(character, consolePage, consoleLost);
+        if (ansiLost || consoleLost || ansi != console) return ansi;
+    }
+    return std::string();
+}
+
+std::string TwoSpellingsProblem(const std::string& subject, const std::string& path) {
+    const std::string character = CharacterSpelledTwoWays(path);
+    if (character.empty()) return std::string();
+    return subject + " " + path + " holds the character " + character +
+           ", which Windows and the command prompt spell differently: the build batches would name "
+           "another folder. Choose a folder whose name does not hold it.";
+}
+
+std::string ConsoleText(const std::string& ansi) {
+    bool lost = false;
+    return Narrow(Wide(ansi, CP_ACP), GetOEMCP(), lost);
+}
 
 bool CanonicalModDirectory(const std::string& typed, std::string& canonical, std::string& problem) {
     const std::string path = fw::Replace(fw::MakeLower(typed), "/", "\\");
@@ -96,7 +149,6 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
         return "Your mod name must not contain a tab or any other control character.";
     if (HasControlCharacter(directory))
         return "Your mod directory must not contain a tab or any other control character.";
-    if (fw::Find(directory, ' ') >= 0) return "Your mod directory must be one word, no whitespace";
     // The directory's last part ends up in the launcher and the generated
     // batches, where cmd.exe would act on these characters.
     if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos)
@@ -109,6 +161,13 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
                ": Windows reads them as wildcards, not as part of a folder name.";
     std::string path, problem;
     if (!CanonicalModDirectory(directory, path, problem)) return problem;
+    // The folder's own name is the mod's fs_game, one word on the game's
+    // command line; the folders above it may hold blanks, as the game's
+    // own "Program Files" folder does.
+    if (fw::Find(fw::LastPathComponent(path), ' ') >= 0)
+        return "Your mod directory must be one word, no whitespace";
+    problem = TwoSpellingsProblem("Your mod directory", directory);
+    if (!problem.empty()) return problem;
     // What the project store could not read back is never stored.
     if (trimmedName.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod name");
     if (path.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod directory");

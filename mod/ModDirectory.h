@@ -21,6 +21,20 @@ std::string SpelledCharacters(const char* set);
 // project list, the launcher's fs_game and the generated batches.
 bool HasControlCharacter(const std::string& text);
 
+// The first character of `text` (ANSI) that the ANSI and the console (OEM)
+// code pages spell differently, or that one of them cannot spell, as the
+// ANSI page spells it; "" when there is none. cmd reads the build batches
+// and gamesource.dat in the console's page while q3asm reads its list in
+// the ANSI one: a folder named with such a character is another folder,
+// or none, to one of them.
+std::string CharacterSpelledTwoWays(const std::string& text);
+// The refusal of the folder `path` that holds such a character, the
+// sentence opening with `subject` ("Your mod directory"); "" when it holds
+// none.
+std::string TwoSpellingsProblem(const std::string& subject, const std::string& path);
+// ANSI text as the console's code page spells it, for a file that cmd reads.
+std::string ConsoleText(const std::string& ansi);
+
 // Makes `typed` canonical: lower case, "/" read as "\", a path without a
 // drive put on drive c: (a leading "\" is the root of c:), "." and ".."
 // resolved, the dots and blanks that end a part dropped as Windows drops

@@ -15,6 +15,7 @@
 #include "framework/FileFind.h"
 #include "framework/RegKey.h"
 #include "framework/Strings.h"
+#include "mod/ModDirectory.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
 
@@ -120,6 +121,7 @@ bool CTarnwickDlg::DeployTemplates() {
         else
             same->second += ", " + name;
     };
+    bool compileInstalled = false;
     for (const std::string& name : names) {
         std::string reason = "No source directory was given.";
         if (!m_strSourceDir.empty()) {
@@ -129,11 +131,15 @@ bool CTarnwickDlg::DeployTemplates() {
                 from = working + "\\" + name;
             const std::string to = m_strSourceDir + "\\" + name;
             // Tarnwick.exe may stand in the source directory itself.
-            if (fw::EqualNoCase(from, to)) continue;
+            if (fw::EqualNoCase(from, to)) {
+                if (name == "compile.bat") compileInstalled = true;
+                continue;
+            }
             // Written whole under another name and moved into place: a copy
             // that fails half-way leaves the template that was there.
             try {
                 fw::WriteWholeFile(to, fw::ReadWholeFile(from));
+                if (name == "compile.bat") compileInstalled = true;
                 continue;
             } catch (const fw::FileException& e) {
                 reason = fw::SystemMessage(e.m_osError);
@@ -145,10 +151,12 @@ bool CTarnwickDlg::DeployTemplates() {
     // names the source's folder (a mod's copy of it names another): the
     // source's own batches build Team Arena's menus into \quake3, and are
     // never run.
-    // Where the templates could not go, it could not either: they say it.
-    if (!m_strSourceDir.empty() && failures.empty()) {
+    // It goes in with compile.bat, whatever other template failed: without
+    // it compile.bat would build the source as a mod, over its own
+    // batches. cmd reads it in the console's code page.
+    if (compileInstalled) {
         try {
-            fw::WriteWholeFile(m_strSourceDir + "\\gamesource.dat", m_strSourceDir + "\r\n");
+            fw::WriteWholeFile(m_strSourceDir + "\\gamesource.dat", ConsoleText(m_strSourceDir) + "\r\n");
         } catch (const fw::FileException& e) {
             failed("gamesource.dat", fw::SystemMessage(e.m_osError));
         }

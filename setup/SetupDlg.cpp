@@ -1,9 +1,12 @@
 #include "setup/SetupDlg.h"
 
+#include <utility>
+
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
+#include "mod/ModDirectory.h"
 #include "res/resource.h"
 
 CSetupDlg::CSetupDlg(fw::Dialog* parent) : fw::Dialog(IDD_SETUP, parent) {}
@@ -71,6 +74,17 @@ bool CSetupDlg::CanGoOn() {
     for (const std::string* directory : {&m_strGame, &m_strSource}) {
         if (directory->size() > static_cast<size_t>(kMaxStoredText)) {
             fw::ShowMessage(TooLongToStore("A directory"));
+            return false;
+        }
+    }
+    // The game folder ends up in the launchers and the q3asm lists, the
+    // source folder in gamesource.dat and the toolchain's PATH entry.
+    const std::pair<const char*, const std::string*> folders[] = {{"The game directory", &m_strGame},
+                                                                  {"The source directory", &m_strSource}};
+    for (const auto& folder : folders) {
+        const std::string problem = TwoSpellingsProblem(folder.first, fw::Trim(*folder.second));
+        if (!problem.empty()) {
+            fw::ShowMessage(problem);
             return false;
         }
     }

@@ -52,7 +52,7 @@ protected:
             const std::string s = sub;
             WriteBytes(mod + "\\" + s + "\\" + s + ".q3asm",
                        "-o \"d:\\games\\quake3\\mymod\\vm\\" + s + ".qvm\"\r\n" + s + "_main\r\n");
-            WriteBytes(mod + "\\" + s + "\\" + s + ".bat", "@cd vm\r\nq3asm -f ../" + s + "\r\n");
+            WriteBytes(mod + "\\" + s + "\\" + s + ".bat", Batch(s));
         }
         dlg.m_strGameDir = game;
         dlg.m_strSourceDir = source;
@@ -71,6 +71,12 @@ protected:
             WriteBytes(directory + "\\build" + s + ".dat", s + "_main\r\n");
         }
         WriteBytes(directory + "\\compile.bat", "@echo off\r\n");
+    }
+
+    // A subproject batch as the templates of MakeProject generate it.
+    static std::string Batch(const std::string& s) {
+        return "@md vm\r\n@cd vm\r\ncall ..\\compile ../" + s + "_main.c\r\n\r\nq3asm -f ../" + s +
+               "\r\n:quit\r\ncd ..";
     }
 
     // The person fills in Add Mod and presses OK.
@@ -106,6 +112,73 @@ TEST_F(AddMod, ListsTheFolderWithNoParentAndBuildFilesForThisGame) {
                   ReadBytes(mod + "\\" + s + "\\" + s + ".bat"));
     }
     EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
+}
+
+// A generated batch or list that a person edited is kept beside it before
+// it is written anew, under the next free name, and the message names each;
+// a list that differs only in its output line, which names the game folder
+// of the machine that wrote it, is no edit.
+TEST_F(AddMod, KeepsHandEditedBuildFilesBesideThemAndSaysSo) {
+    const std::string edits[] = {mod + "\\game\\game.bat", mod + "\\cgame\\cgame.q3asm",
+                                 mod + "\\ui\\ui.q3asm"};
+    const std::string editedBatch = Batch("game") + "\r\ncopy vm\\*.asm c:\\keep\r\n";
+    const std::string editedList =
+        "-o \"d:\\games\\quake3\\mymod\\vm\\cgame.qvm\"\r\ncgame_main\r\ncg_mine\r\n";
+    // The ui list names its output on this machine already, without the
+    // extension, and lists an object of its own.
+    const std::string editedUi = "-o \"" + game + "\\mymod\\vm\\ui\"\r\nui_main\r\nui_mine\r\n";
+    WriteBytes(edits[0], editedBatch);
+    WriteBytes(edits[1], editedList);
+    WriteBytes(edits[2], editedUi);
+    WriteBytes(edits[1] + ".bak", "an older copy");
+    WriteBytes(edits[1] + ".bak1", "another");
+    Fill("My Mod", mod);
+    person.ExpectMessage(
+        "The mod was added. These generated files had been changed by hand; what they held is kept beside "
+        "them:\n" +
+        edits[2] + " as ui.q3asm.bak\n" + edits[1] + " as cgame.q3asm.bak2\n" + edits[0] +
+        " as game.bat.bak");
+    dlg.OnAddModMenu();
+    EXPECT_EQ(0u, person.Pending());
+
+    EXPECT_EQ(editedBatch, ReadBytes(edits[0] + ".bak"));
+    EXPECT_EQ(editedList, ReadBytes(edits[1] + ".bak2"));
+    EXPECT_EQ("an older copy", ReadBytes(edits[1] + ".bak"));
+    EXPECT_EQ(editedUi, ReadBytes(edits[2] + ".bak"));
+    for (const char* sub : kSubs) {
+        const std::string s = sub;
+        EXPECT_EQ("-o \"" + game + "\\mymod\\vm\\" + s + ".qvm\"\r\n" + s + "_main\r\n",
+                  ReadBytes(mod + "\\" + s + "\\" + s + ".q3asm"));
+        EXPECT_EQ(Batch(s), ReadBytes(mod + "\\" + s + "\\" + s + ".bat"));
+    }
+    // Nothing else was kept.
+    for (const char* name : {"ui\\ui.bat.bak", "cgame\\cgame.bat.bak", "game\\game.q3asm.bak"})
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((mod + "\\" + name).c_str())) << name;
+}
+
+// The game in its default kind of folder, with blanks, and the mod in the
+// game's own folder, where the engine looks for it: only the mod's own
+// folder name is one word. The lists name the output whole and quoted.
+TEST_F(AddMod, AModInAGameFolderWithBlanksIsListedAndBuildsThere) {
+    const std::string blankGame = tmp / "Program Files\\Quake III Arena";
+    const std::string inGame = fw::MakeLower(blankGame + "\\mymod");
+    CreateDirectoryA((tmp / "Program Files").c_str(), nullptr);
+    CreateDirectoryA(blankGame.c_str(), nullptr);
+    WriteBytes(blankGame + "\\quake3.exe", "MZ");
+    MakeProject(inGame);
+    dlg.m_strGameDir = blankGame;
+    Fill("My Mod", blankGame + "\\MyMod");
+    dlg.OnAddModMenu();
+    EXPECT_TRUE(person.messages.empty());
+    EXPECT_EQ(inGame, ReadValue("Project 2", "SourceDir"));
+    for (const char* sub : kSubs) {
+        const std::string s = sub;
+        EXPECT_EQ("-o \"" + blankGame + "\\mymod\\vm\\" + s + ".qvm\"\r\n" + s + "_main\r\n",
+                  ReadBytes(inGame + "\\" + s + "\\" + s + ".q3asm"));
+        EXPECT_EQ(Batch(s), ReadBytes(inGame + "\\" + s + "\\" + s + ".bat"));
+    }
+    EXPECT_EQ(launcher::Text(blankGame, "mymod", "quake3.exe"), ReadBytes(blankGame + "\\mymod.bat"));
+    EXPECT_NE(std::string::npos, ReadBytes(inGame + "\\.vscode\\tasks.json").find("${workspaceFolder}"));
 }
 
 // A launcher of that name may serve another project with the same last

@@ -446,6 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Installation{"DefaultFolder", "C:\\Program Files\\Quake III Arena", "C:\\mods", kOriginal},
         Installation{"DefaultFolderEngine", "C:\\Program Files\\Quake III Arena", "C:\\mods", kEngine},
+        // The mods where the game keeps them, in its default folder.
+        Installation{"InTheDefaultFolder", "C:\\Program Files\\Quake III Arena", "", kOriginal},
+        Installation{"InTheDefaultFolderEngine", "C:\\Program Files\\Quake III Arena", "", kEngine},
         Installation{"BelowTheRoot", "C:\\Games\\Quake3", "", kOriginal},
         Installation{"BelowTheRootEngine", "C:\\Games\\Quake3", "", kEngine},
         Installation{"DottedFolders", "C:\\Games\\Quake III Arena (1.32)", "C:\\mods.v2", kOriginal},

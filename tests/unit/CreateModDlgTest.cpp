@@ -65,6 +65,12 @@ TEST(CreateModDlg, OkHandsOnTrimmedTextsAndTheBoxState) {
         {"\tx\r\n", "\v\fc:\\quake3\\x\t", BST_CHECKED, "x", "c:\\quake3\\x"},
         // A part ends as Windows ends it, without its dots.
         {"n", "c:\\quake3\\mymod.\\", BST_UNCHECKED, "n", "c:\\quake3\\mymod"},
+        // Only the mod's own folder is one word: the game's default folder
+        // above it has blanks and brackets.
+        {"My Mod", "C:\\Program Files\\Quake III Arena\\mymod", BST_CHECKED, "My Mod",
+         "c:\\program files\\quake iii arena\\mymod"},
+        {"My Mod", "C:\\Program Files (x86)\\Quake III Arena\\mymod\\", BST_CHECKED, "My Mod",
+         "c:\\program files (x86)\\quake iii arena\\mymod"},
     };
     for (const Case& c : cases) {
         ScriptedInteraction person;
@@ -95,6 +101,14 @@ TEST(CreateModDlg, RefusesMissingTextsBlanksAndCharactersTheCommandInterpreterAc
         {"My Mod", " \t ", kBothNeeded},
         {"My Mod", "my mod", kOneWord},
         {"My Mod", " c:\\quake3\\my mod ", kOneWord},
+        {"My Mod", "C:\\Program Files\\Quake III Arena\\my mod", kOneWord},
+        {"My Mod", "C:\\Program Files\\Quake III Arena", kOneWord},
+        // The console would read the folder's name as another one.
+        {"My Mod", "C:\\Users\\Jos\xE9\\mymod",
+         "Your mod directory C:\\Users\\Jos\xE9\\mymod holds the character \xE9, which Windows and the "
+         "command "
+         "prompt spell differently: the build batches would name another folder. Choose a folder whose "
+         "name does not hold it."},
         {"My Mod", "my&mod", kSpecial},
         {"My Mod", "my|mod", kSpecial},
         {"My Mod", "my<mod", kSpecial},

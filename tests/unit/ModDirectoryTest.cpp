@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 #include "mod/ModDirectory.h"
@@ -60,6 +62,52 @@ TEST(ModDirectory, RefusesDriveRelativeNetworkAndRootPaths) {
         EXPECT_NE(std::string::npos, problem.find(c.first)) << problem;
         EXPECT_EQ("unchanged", canonical);
     }
+}
+
+// The folder's own name becomes the mod's fs_game and must be one word; the
+// folders above it may have blanks, as the game's default folder has.
+TEST(ModDirectory, OnlyTheModsOwnFolderNameMustBeOneWord) {
+    const char kOneWord[] = "Your mod directory must be one word, no whitespace";
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Program Files\\Quake III Arena\\mymod", ""},
+        {"C:\\Program Files (x86)\\Quake III Arena\\mymod", ""},
+        {"c:\\my games\\quake3\\my mod\\..\\mymod ", ""},
+        {"c:\\quake3\\mymod \\", ""},  // Windows drops the blank that ends a part
+        {"C:\\Program Files\\Quake III Arena\\my mod", kOneWord},
+        {"C:\\Program Files\\Quake III Arena", kOneWord},
+        {"my mod", kOneWord},
+    };
+    for (const auto& c : cases) {
+        std::string name, canonical;
+        EXPECT_EQ(c.second, ModEntryProblem("My Mod", c.first, name, canonical)) << c.first;
+    }
+}
+
+// cmd reads the batches and gamesource.dat in the console's code page, q3asm
+// its list in the ANSI one. Wine takes both from the locale of the run (here
+// the default, English: 1252 and 437); the test needs two pages that spell
+// "\xE9" apart, as every western Windows has.
+TEST(ModDirectory, ACharacterTheTwoCodePagesSpellApartIsNamed) {
+    ASSERT_EQ(1252u, GetACP());
+    ASSERT_TRUE(GetOEMCP() == 437 || GetOEMCP() == 850) << GetOEMCP();
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Users\\Jos\xE9\\Quake3", "\xE9"},
+        {"c:\\mods\\caf\xE9s\\m\xFCnster", "\xE9"},
+        {"c:\\mods\\\x80uro", "\x80"},  // the console's page has no euro sign at all
+        {"C:\\Program Files (x86)\\Quake III Arena\\my_mod-1.32~!#$@+[]", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.second, CharacterSpelledTwoWays(c.first)) << c.first;
+
+    std::string name, canonical;
+    EXPECT_EQ(
+        "Your mod directory c:\\users\\jos\xE9\\mymod holds the character \xE9, which Windows and the "
+        "command prompt spell differently: the build batches would name another folder. Choose a folder "
+        "whose name does not hold it.",
+        ModEntryProblem("My Mod", "  c:\\users\\jos\xE9\\mymod ", name, canonical));
+    // What cmd reads is written in its own page.
+    EXPECT_EQ("C:\\Users\\Jos\x82\\source", ConsoleText("C:\\Users\\Jos\xE9\\source"));
+    EXPECT_EQ("C:\\Program Files\\Quake III Arena", ConsoleText("C:\\Program Files\\Quake III Arena"));
 }
 
 }  // namespace

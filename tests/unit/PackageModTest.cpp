@@ -245,7 +245,8 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '-';
-        root = "C:\\TwPack-" + name;
+        // Below a folder with blanks, as the game's default folder is.
+        root = "C:\\Program Files\\Tw Pack-" + name;
         RemoveTree(root);
         game = root + "\\game";
         const std::string source = game + "\\source";

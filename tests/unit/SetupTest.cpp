@@ -9,8 +9,11 @@
 #include "setup/Setup.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
+#include "mod/ModDirectory.h"
 #include "support/Holder.h"
 #include "support/MainDialogFixture.h"
+#include "support/MiniSource.h"
+#include "support/Processes.h"
 #include "support/SetupTexts.h"
 #include "support/TempDir.h"
 #include "support/Templates.h"
@@ -311,6 +314,37 @@ TEST(SetupPages, ADirectoryTooLongToReadBackIsRefusedOnTheFirstPage) {
     EXPECT_EQ(longSource.substr(0, 255), page.m_strSource);
 }
 
+// A game or source folder whose name the console would spell as another is
+// refused on the page, which names the character and keeps what was typed.
+TEST(SetupPages, AFolderTheConsoleWouldSpellAsAnotherIsRefusedOnTheFirstPage) {
+    ScriptedInteraction person;
+    CSetupDlg page;
+    const std::string game = "C:\\Users\\Jos\xE9\\Quake3", source = "C:\\Users\\Jos\xE9\\Quake3\\source";
+    auto refusal = [](const std::string& subject, const std::string& folder) {
+        return subject + " " + folder +
+               " holds the character \xE9, which Windows and the command prompt spell differently: the "
+               "build batches would name another folder. Choose a folder whose name does not hold it.";
+    };
+    person.ExpectModal(IDD_SETUP, [&](ModalRun& run) {
+        run.SetText(IDC_GAME_DIR, game);
+        run.SetText(IDC_SOURCE_DIR, "C:\\Program Files\\Quake III Arena\\source");
+        person.ExpectMessage(refusal("The game directory", game));
+        run.Click(IDOK);
+        EXPECT_FALSE(run.Ended());
+        EXPECT_EQ(game, run.Text(IDC_GAME_DIR));
+        run.SetText(IDC_GAME_DIR, "C:\\Program Files\\Quake III Arena");
+        run.SetText(IDC_SOURCE_DIR, source);
+        person.ExpectMessage(refusal("The source directory", source));
+        run.Click(IDOK);
+        EXPECT_FALSE(run.Ended());
+        run.SetText(IDC_SOURCE_DIR, "C:\\Program Files\\Quake III Arena\\source");
+        run.Click(IDOK);
+    });
+    EXPECT_EQ(IDOK, page.DoModal());
+    EXPECT_EQ("C:\\Program Files\\Quake III Arena", page.m_strGame);
+    EXPECT_EQ("C:\\Program Files\\Quake III Arena\\source", page.m_strSource);
+}
+
 class Templates : public tarnwick_test::MainDialogTest {
 protected:
     void SetUp() override {
@@ -421,6 +455,51 @@ TEST_F(Templates, SetupAfterABrowseOnTheSecondPageInstallsEveryTemplate) {
     EXPECT_EQ(to.path(), ReadValue("", "SourceDir"));
     DeleteFileA("C:\\Autoexec.bat");
     DeleteFileA("C:\\Autoexec.cps");
+}
+
+// qvmbuild.exe held by a build that still runs cannot be replaced: setup
+// says so, and still marks the source as the game source (in the console's
+// code page, in which cmd reads it), so that its build never runs or
+// rewrites the published batches, or sends Team Arena's menus to \\quake3.
+TEST_F(Templates, AHeldQvmbuildStillLeavesTheSourceMarkedAndItsBuildFilesAlone) {
+    const std::string source = to / "source";
+    for (const std::string& d :
+         {source, source + "\\game", source + "\\cgame", source + "\\ui", source + "\\q3_ui", to / "bin_nt"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    tarnwick_test::WriteMiniSource(source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n",
+                                   "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+    std::string why;
+    ASSERT_TRUE(tarnwick_test::PlaceToolchain(to / "bin_nt", why)) << why;
+    ASSERT_TRUE(
+        tarnwick_test::PlaceProgram(ProgramDirectory() + "\\qvmbuild.exe", source + "\\qvmbuild.exe", why))
+        << why;
+    auto published = [&] {
+        std::string files;
+        for (const std::string& name : tarnwick_test::kPublishedBuildFiles)
+            files += name + "\n" + ReadBytes(source + "\\" + name) + "\n";
+        return files;
+    };
+    const std::string before = published();
+
+    dlg.m_strSourceDir = source;
+    {
+        tarnwick_test::HeldFile held(source + "\\qvmbuild.exe");
+        ASSERT_TRUE(held.held());
+        person.ExpectMessage(
+            TemplatesNotInstalled(source, {{"qvmbuild.exe", SystemText(ERROR_SHARING_VIOLATION)}}));
+        EXPECT_FALSE(dlg.DeployTemplates());
+    }
+    EXPECT_EQ(ConsoleText(source) + "\r\n", ReadBytes(source + "\\gamesource.dat"));
+    EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\compile.bat"), ReadBytes(source + "\\compile.bat"));
+
+    // Its build, by the qvmbuild that stayed, goes to the source's vm.
+    const tarnwick_test::Captured run =
+        tarnwick_test::RunCaptured("", "cmd.exe /c \"" + source + "\\compile.bat\"", source, 120000);
+    ASSERT_TRUE(run.started) << run.why;
+    EXPECT_EQ(0u, run.code) << run.output;
+    EXPECT_TRUE(fw::FileFind::Exists(source + "\\vm\\qagame.qvm")) << run.output;
+    EXPECT_EQ(before, published());
+    EXPECT_FALSE(fw::FileFind::Exists("C:\\quake3")) << run.output;
 }
 
 TEST_F(Templates, SettingsShowTheDirectoriesAndChangeNothing) {
