@@ -22,8 +22,8 @@
 
 #include "bench/BenchSupport.h"
 #include "framework/File.h"
-#include "mod/PackageMod.h"
-#include "mod/Zip.h"
+#include "release/PackageMod.h"
+#include "release/Zip.h"
 #include "support/TempDir.h"
 
 using bench::Median;
@@ -150,7 +150,7 @@ bool MakeMod(const std::string& mod, Assets& assets) {
 }
 
 std::vector<ZipSource> Entries(const std::string& mod) {
-    std::vector<ZipSource> entries = ReleaseEntries(mod, mod + "\\release", kSubprojects);
+    std::vector<ZipSource> entries = ReleaseEntries(mod, "mymod", mod + "\\release", kSubprojects);
     ZipEntriesProblem(entries, "bench.pk3");
     return entries;
 }

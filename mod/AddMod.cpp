@@ -6,6 +6,7 @@
 #include "framework/FileFind.h"
 #include "mod/AddModDlg.h"
 #include "mod/EditorTasks.h"
+#include "mod/GitIgnore.h"
 
 void CTarnwickDlg::OnAddModMenu() {
     CAddModDlg dlgAdd;
@@ -30,4 +31,5 @@ void CTarnwickDlg::OnAddModMenu() {
     // folder name; it is kept as it is.
     if (!fw::FileFind::Exists(LauncherPath(directory))) WriteLauncher(directory);
     WriteEditorTasks(directory);
+    WriteGitIgnore(directory, m_strGameDir);
 }
