@@ -104,7 +104,12 @@ TEST(PackageModWindow, TheReleaseThroughTheWindow) {
     }
     EXPECT_EQ("Building the QVMs of mymod", last);
     EXPECT_FALSE(IsWindowEnabled(app.main()));
+    // What the build started runs too.
+    for (int i = 0; i < 200 && GetFileAttributesA((kGame + "\\busy.txt").c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++i)
+        driver::Sleep(50);
     driver::Click(building, IDCANCEL);
+    ASSERT_TRUE(driver::WaitUntilGone(building, 20000));
     const driver::MessageBoxSeen cancelled = app.WaitForMessageBox(20000);
     ASSERT_NE(nullptr, cancelled.hwnd);
     EXPECT_EQ("The build of mymod was cancelled, so nothing was packaged.", cancelled.text);
@@ -114,7 +119,6 @@ TEST(PackageModWindow, TheReleaseThroughTheWindow) {
     EXPECT_EQ(busy.size(), ReadBytes(kGame + "\\busy.txt").size()) << "what the build started has ended too";
     driver::Click(cancelled.hwnd, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(cancelled.hwnd));
-    EXPECT_FALSE(IsWindow(building));
     EXPECT_EQ(caption, driver::Text(app.main()));
     EXPECT_TRUE(IsWindowEnabled(app.main()));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((kMod + "\\release").c_str()));
@@ -132,7 +136,10 @@ TEST(PackageModWindow, TheReleaseThroughTheWindow) {
     EXPECT_EQ(caption + " - building mymod...", title);
     DWORD_PTR answer = 0;
     EXPECT_NE(0, SendMessageTimeoutA(app.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer));
+    building = app.WaitForWindow("Building for Package Mod");
+    ASSERT_NE(nullptr, building);
     tarnwick_test::WriteBytes(kGame + "\\go.txt", "");
+    ASSERT_TRUE(driver::WaitUntilGone(building, 60000));
 
     const driver::MessageBoxSeen box = app.WaitForMessageBox(60000);
     ASSERT_NE(nullptr, box.hwnd);
