@@ -155,10 +155,17 @@ std::vector<ZipSource> Entries(const std::string& mod) {
     return entries;
 }
 
-// The packing as Package Mod does it after the build.
+// The packing as Package Mod does it after the build: the walk, the names
+// and every file's readability checked, then the pk3.
 bool Pack(const std::string& mod, const std::string& pk3) {
     try {
-        WriteZip(pk3, Entries(mod));
+        const std::vector<ZipSource> entries = Entries(mod);
+        const std::string unreadable = ZipSourcesUnreadable(entries);
+        if (!unreadable.empty()) {
+            std::fprintf(stderr, "%s\n", unreadable.c_str());
+            return false;
+        }
+        WriteZip(pk3, entries);
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -310,7 +310,7 @@ void CTarnwickDlg::OnPackageMod() {
         // One line, no line end: the menu would show one.
         WriteFileAs(set.Part(1), description, dlg.m_strTitle);
         WriteZipFile(set.Part(2), upload,
-                     {{mod + "/" + pk3Name, set.Part(0)}, {mod + "/description.txt", set.Part(1)}},
+                     {{mod + "/" + pk3Name, set.Part(0), true}, {mod + "/description.txt", set.Part(1)}},
                      ZipNames::plain);
         WriteFileAs(set.Part(3), listing, ReleaseListing(pk3Name, written));
         set.Commit();

@@ -133,24 +133,27 @@ public:
         const uint64_t dataStart = m_at;
 
         SharedReader in(source.path);
-        deflateReset(&m_z);
         uLong crc = crc32(0, nullptr, 0);
         uint64_t size = 0;
-        for (;;) {
-            const unsigned got = in.Read(m_in.data(), kChunk);
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(m_in.data()), got);
-            size += got;
-            if (size >= kLimit32) throw TooLarge(source.path);
-            Deflate(got, got == 0 ? Z_FINISH : Z_NO_FLUSH);
-            if (got == 0) break;
+        if (!source.stored) {
+            deflateReset(&m_z);
+            for (;;) {
+                const unsigned got = in.Read(m_in.data(), kChunk);
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(m_in.data()), got);
+                size += got;
+                if (size >= kLimit32) throw TooLarge(source.path);
+                Deflate(got, got == 0 ? Z_FINISH : Z_NO_FLUSH);
+                if (got == 0) break;
+            }
+            e.crc = static_cast<uint32_t>(crc);
+            e.size = static_cast<uint32_t>(size);
+            e.packed = Offset(m_at - dataStart);
         }
-        e.crc = static_cast<uint32_t>(crc);
-        e.size = static_cast<uint32_t>(size);
-        e.packed = Offset(m_at - dataStart);
 
-        if (e.packed >= e.size) {
+        if (source.stored || e.packed >= e.size) {
             // Deflate made it no smaller (an image or a sound that is
-            // compressed already): the bytes go in as they are.
+            // compressed already), or it is known not to: the bytes go in
+            // as they are.
             m_out.Seek(dataStart);
             m_at = dataStart;
             in.Rewind();
@@ -159,10 +162,13 @@ public:
             for (unsigned got; (got = in.Read(m_in.data(), kChunk)) > 0;) {
                 again = crc32(again, reinterpret_cast<const Bytef*>(m_in.data()), got);
                 copied += got;
+                if (copied >= kLimit32) throw TooLarge(source.path);
                 Emit(m_in.data(), got);
             }
-            if (again != crc || copied != size)
+            if (!source.stored && (again != crc || copied != size))
                 throw ZipFormatError(source.path + " changed while it was being packed.");
+            e.crc = static_cast<uint32_t>(again);
+            e.size = static_cast<uint32_t>(copied);
             e.method = kStored;
             e.packed = e.size;
         }

@@ -34,10 +34,13 @@ enum class ZipNames { pk3, plain };
 // more.
 std::string ZipEntryNameProblem(const std::string& name, ZipNames names = ZipNames::pk3);
 
-// One entry of an archive: its name and the file its bytes come from.
+// One entry of an archive: its name and the file its bytes come from;
+// `stored` for bytes that are known not to deflate (a pk3 in the upload
+// zip), which go in as they are without an attempt.
 struct ZipSource {
     std::string name;
     std::string path;
+    bool stored = false;
 };
 
 // What went into an archive, entry by entry, in its order.

@@ -210,6 +210,17 @@ TEST(Zip, EntriesReadBackSortedAndTheSameBytesForTheSameContent) {
     EXPECT_EQ(0, zip.methods.at("z/noise.jpg"));
     EXPECT_EQ("", zip.contents.at("a/empty.cfg"));
     EXPECT_EQ(ReadBytes(dir / "one.pk3"), ReadBytes(dir / "two.pk3"));
+    // An entry known not to deflate goes in as it is, without an attempt.
+    const std::vector<ZipEntryWritten> written =
+        WriteZipFile(dir / "three.zip", "three.zip", {{"one.pk3", dir / "one.pk3", true}, entries[0]});
+    const ReadBack three = ReadZip(dir / "three.zip");
+    EXPECT_EQ(0, three.methods.at("one.pk3"));
+    EXPECT_EQ(ReadBytes(dir / "one.pk3"), three.contents.at("one.pk3"));
+    EXPECT_EQ(8, three.methods.at("textures/b.txt"));
+    ASSERT_EQ(2u, written.size());
+    EXPECT_EQ("one.pk3", written[0].name);
+    EXPECT_EQ(ReadBytes(dir / "one.pk3").size(), written[0].size);
+    EXPECT_EQ(100003u, written[1].size);
     EXPECT_FALSE(Exists(fw::PartFileName(dir / "one.pk3")));
 }
 
