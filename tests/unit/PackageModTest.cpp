@@ -776,8 +776,9 @@ TEST(GitIgnore, NamesWhatTheBuildAndTheGameMakeNeverASource) {
     EXPECT_NE(std::string::npos, inGame.find(subprojects + "/vm/\n" + common)) << inGame;
     const std::string apart = GitIgnoreText("C:\\Work\\mymod", "C:\\Games\\Quake3");
     EXPECT_NE(std::string::npos, apart.find(subprojects + common)) << apart;
-    EXPECT_EQ(std::string::npos, apart.find("/vm/\n/zz")) << apart;
-    EXPECT_EQ(std::string::npos, apart.find(".asm")) << apart;
+    EXPECT_EQ(std::string::npos, apart.find("\n/vm/\n")) << apart;
+    // No pattern names assembly: the system-call stubs are sources.
+    EXPECT_EQ(std::string::npos, apart.find("asm\n")) << apart;
     EXPECT_NE(std::string::npos,
               GitIgnoreText("C:\\Work\\my[mod]", "").find("/zz-my\\[mod\\]-dev.pk3dir/\n"));
 
