@@ -637,6 +637,24 @@ TEST_F(PackageModGit, AModUnderGitReleasesWhatTheGameReadsAndTheRepositoryKeepsE
     EXPECT_EQ(std::string::npos, ("\n" + status.output).find("\n??")) << status.output;
 }
 
+TEST_F(PackageModGit, NewModStartsTheModWithItsGitIgnore) {
+    const std::string made = fw::MakeLower(game + "\\newmod");
+    Put(game + "\\quake3.exe", "");  // what the launcher starts
+    SelectProject(1);
+    person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
+        run.SetText(IDC_MOD_NAME, "New Mod");
+        run.SetText(IDC_MOD_DIRECTORY, made);
+        run.SetCheck(IDC_ALTER_VERSION, BST_UNCHECKED);
+        run.Click(IDC_CREATE_OK);
+    });
+    person.ExpectMessage("Directory " + made + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+    // The mod lies in the game's folder: its own vm folder is the build's.
+    EXPECT_EQ(GitIgnoreText(made, game), ReadBytes(made + "\\.gitignore"));
+    EXPECT_NE(std::string::npos, ReadBytes(made + "\\.gitignore").find("\n/vm/\n"));
+    RemoveTree(made);
+}
+
 class PackageModRefused : public PackageModBase {
 protected:
     void SetUp() override {
