@@ -94,12 +94,8 @@ public:
     // after a message when one cannot be kept.
     bool KeepEditedBuildFiles(const std::string& directory, std::string& kept);
 
-    // mod/PackageMod.cpp: Package Mod, the release of a mod as a pk3.
+    // release/PackageMod.cpp: Package Mod, the release of a mod as a pk3.
     void OnPackageMod();
-    // Runs the project's compile.bat with no console input and waits for
-    // it, keeping the window alive; its exit code, and in `output` what it
-    // printed. False, with the reason in `output`, when it could not start.
-    bool RunProjectBuild(const std::string& directory, DWORD& exitCode, std::string& output);
 
     // mod/BuildScripts.cpp and mod/Launcher.cpp: the generated build files
     // and the launcher.

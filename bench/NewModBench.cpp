@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
             person.unexpected.push_back("no launcher " + launcher);
         DeleteFileA(launcher.c_str());
         // Every file copied, plus three q3asm files, three batches, two
-        // backups and the editor's build task.
+        // backups, the editor's build task and the .gitignore.
         const size_t made = CountFiles(person.directory);
-        if (made != tree.files.size() + 9)
+        if (made != tree.files.size() + 10)
             person.unexpected.push_back(person.directory + " holds " + std::to_string(made) + " files");
         RemoveTree(person.directory);
         return took;

@@ -22,8 +22,8 @@
 
 #include "bench/BenchSupport.h"
 #include "framework/File.h"
-#include "mod/PackageMod.h"
-#include "mod/Zip.h"
+#include "release/PackageMod.h"
+#include "release/Zip.h"
 #include "support/TempDir.h"
 
 using bench::Median;
@@ -150,15 +150,22 @@ bool MakeMod(const std::string& mod, Assets& assets) {
 }
 
 std::vector<ZipSource> Entries(const std::string& mod) {
-    std::vector<ZipSource> entries = ReleaseEntries(mod, mod + "\\release", kSubprojects);
+    std::vector<ZipSource> entries = ReleaseEntries(mod, "mymod", mod + "\\release", kSubprojects);
     ZipEntriesProblem(entries, "bench.pk3");
     return entries;
 }
 
-// The packing as Package Mod does it after the build.
+// The packing as Package Mod does it after the build: the walk, the names
+// and every file's readability checked, then the pk3.
 bool Pack(const std::string& mod, const std::string& pk3) {
     try {
-        WriteZip(pk3, Entries(mod));
+        const std::vector<ZipSource> entries = Entries(mod);
+        const std::string unreadable = ZipSourcesUnreadable(entries);
+        if (!unreadable.empty()) {
+            std::fprintf(stderr, "%s\n", unreadable.c_str());
+            return false;
+        }
+        WriteZip(pk3, entries);
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -9,6 +9,7 @@
 #include "framework/Strings.h"
 #include "mod/AddModDlg.h"
 #include "mod/EditorTasks.h"
+#include "mod/GitIgnore.h"
 #include "mod/HandEdits.h"
 
 namespace {
@@ -85,6 +86,7 @@ void CTarnwickDlg::OnAddModMenu() {
     // folder name; it is kept as it is.
     if (!fw::FileFind::Exists(LauncherPath(directory))) WriteLauncher(directory);
     WriteEditorTasks(directory);
+    WriteGitIgnore(directory, m_strGameDir);
     if (!kept.empty())
         fw::ShowMessage(
             "The mod was added. These generated files had been changed by hand; what they held is kept "

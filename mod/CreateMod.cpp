@@ -8,6 +8,7 @@
 #include "framework/Strings.h"
 #include "mod/CreateModDlg.h"
 #include "mod/EditorTasks.h"
+#include "mod/GitIgnore.h"
 #include "mod/ModDirectory.h"
 
 void CTarnwickDlg::OnCreateMod() {
@@ -43,6 +44,7 @@ void CTarnwickDlg::OnCreateMod() {
     WriteLauncher(directory);
     if (dlgCreate.m_bAlterVersion) StampGameVersion(directory);
     WriteEditorTasks(directory);
+    WriteGitIgnore(directory, m_strGameDir);
 }
 
 bool CTarnwickDlg::EnsureDirectory(const std::string& path, bool ask) {

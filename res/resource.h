@@ -12,6 +12,7 @@
 #define IDD_SETTINGS 135
 #define IDD_ADD_MOD 136
 #define IDD_PACKAGE_MOD 140
+#define IDD_PACKAGE_BUILD 141
 
 // Icon, menu and strings.
 #define IDR_MAINFRAME 128
@@ -71,6 +72,10 @@
 #define IDC_PACKAGE_TITLE 1041
 #define IDC_PACKAGE_FOLDER 1042
 #define IDC_PACKAGE_BROWSE 1043
+
+// Controls of the build window of Package Mod.
+#define IDC_BUILD_DOING 1044
+#define IDC_BUILD_LAST 1045
 
 // Private message that starts the start-up sequence: WM_APP + 1, in the
 // application's own range. (WM_USER + 1 is the dialog manager's

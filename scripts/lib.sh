@@ -14,6 +14,7 @@ TARNWICK_PACKAGES=(
   wine wine64 fonts-wine fonts-liberation
   xvfb xauth
   clang-format
+  git unzip
 )
 
 say() { printf '==> %s\n' "$*"; }

@@ -17,10 +17,12 @@
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
-#include "mod/PackageMod.h"
-#include "mod/PackageModDlg.h"
-#include "mod/Zip.h"
+#include "mod/GitIgnore.h"
+#include "release/PackageMod.h"
+#include "release/PackageModDlg.h"
+#include "release/Zip.h"
 #include "res/resource.h"
+#include "support/Holder.h"
 #include "support/MainDialogFixture.h"
 #include "support/MiniSource.h"
 #include "support/Processes.h"
@@ -130,6 +132,62 @@ std::string Noise(size_t size, uint32_t seed) {
     return bytes;
 }
 
+// The Linux path of a path of this program, as Wine maps it.
+std::string UnixPath(const std::string& path) {
+    typedef char*(__cdecl * ToUnix)(const wchar_t*);
+    const ToUnix toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return std::string();
+    const std::wstring wide(path.begin(), path.end());
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return std::string();
+    const std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// What a shell script run on the Linux side printed, and its exit code.
+struct LinuxRun {
+    bool ended = false;
+    int code = -1;
+    std::string output;
+};
+
+// Runs `script` with /bin/sh in the folder `folder` (a path of this
+// program), as a person at a Linux shell would run git or unzip on the
+// folder. Wine starts a Linux program without a handle to wait on, so the
+// script writes its output and exit code into files beside it.
+LinuxRun RunOnLinux(const std::string& folder, const std::string& script) {
+    LinuxRun run;
+    const std::string base = folder + "\\..\\linux-run-" + std::to_string(GetTickCount());
+    const std::string unixFolder = UnixPath(folder), unixBase = UnixPath(base);
+    if (unixFolder.empty() || unixBase.empty()) {
+        run.output = "no Linux path for " + folder;
+        return run;
+    }
+    WriteBytes(base + ".sh", "export PATH=/usr/local/bin:/usr/bin:/bin HOME='" + UnixPath(folder + "\\..") +
+                                 "' GIT_CONFIG_NOSYSTEM=1 LC_ALL=C\ncd '" + unixFolder + "' || exit 99\n( " +
+                                 script + " ) > '" + unixBase + ".out' 2>&1\necho $? > '" + unixBase +
+                                 ".rc.tmp'\nmv '" + unixBase + ".rc.tmp' '" + unixBase + ".rc'\n");
+    std::string command = "/bin/sh \"" + unixBase + ".sh\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        run.output = "/bin/sh could not start: " + tarnwick_test::SystemReason(GetLastError());
+        return run;
+    }
+    if (process.hProcess) CloseHandle(process.hProcess);
+    if (process.hThread) CloseHandle(process.hThread);
+    for (int i = 0; i < 1200 && !Exists(base + ".rc"); ++i) Sleep(50);
+    run.ended = Exists(base + ".rc");
+    if (run.ended) run.code = atoi(ReadBytes(base + ".rc").c_str());
+    if (Exists(base + ".out")) run.output = ReadBytes(base + ".out");
+    for (const char* end : {".sh", ".out", ".rc"}) DeleteFileA((base + end).c_str());
+    return run;
+}
+
 TEST(Zip, EntriesReadBackSortedAndTheSameBytesForTheSameContent) {
     TempDir dir;
     Put(dir / "b.txt", std::string(100000, 'x') + "end");
@@ -152,6 +210,17 @@ TEST(Zip, EntriesReadBackSortedAndTheSameBytesForTheSameContent) {
     EXPECT_EQ(0, zip.methods.at("z/noise.jpg"));
     EXPECT_EQ("", zip.contents.at("a/empty.cfg"));
     EXPECT_EQ(ReadBytes(dir / "one.pk3"), ReadBytes(dir / "two.pk3"));
+    // An entry known not to deflate goes in as it is, without an attempt.
+    const std::vector<ZipEntryWritten> written =
+        WriteZipFile(dir / "three.zip", "three.zip", {{"one.pk3", dir / "one.pk3", true}, entries[0]});
+    const ReadBack three = ReadZip(dir / "three.zip");
+    EXPECT_EQ(0, three.methods.at("one.pk3"));
+    EXPECT_EQ(ReadBytes(dir / "one.pk3"), three.contents.at("one.pk3"));
+    EXPECT_EQ(8, three.methods.at("textures/b.txt"));
+    ASSERT_EQ(2u, written.size());
+    EXPECT_EQ("one.pk3", written[0].name);
+    EXPECT_EQ(ReadBytes(dir / "one.pk3").size(), written[0].size);
+    EXPECT_EQ(100003u, written[1].size);
     EXPECT_FALSE(Exists(fw::PartFileName(dir / "one.pk3")));
 }
 
@@ -182,6 +251,11 @@ TEST(Zip, NamesTheGameCannotReadAreRefusedBeforeAnythingIsWritten) {
         else
             EXPECT_NE(std::string::npos, problem.find(c.problem)) << c.name << ": " << problem;
     }
+    // A name the ANSI functions could not spell comes back with "?".
+    EXPECT_NE("", ZipEntryNameProblem("textures/caf?.tga"));
+    // The upload zip keeps the mod folder's own spelling.
+    EXPECT_EQ("", ZipEntryNameProblem("MyMod/zz-mymod-1.pk3", ZipNames::plain));
+    EXPECT_NE("", ZipEntryNameProblem("MyMod/caf?.pk3", ZipNames::plain));
 
     TempDir dir;
     Put(dir / "a.txt", "a");
@@ -308,13 +382,19 @@ protected:
         dlg.OnPackageMod();
     }
     static void ClickOk(ModalRun& run) { run.Click(IDOK); }
+    // The final message up to the size, which the test reads back.
     std::string Released(int files = 8) const {
         return "The release of mymod version 1 is in " + modDir +
                "\\release: mymod-1.zip to upload, and in mymod the "
                "pk3 zz-mymod-1.pk3 of " +
-               std::to_string(files) +
-               " files with description.txt, to copy into the "
-               "game's folder.";
+               std::to_string(files) + " files, ";
+    }
+    // The message's end for the pk3 as read back.
+    static std::string ReleasedEnd(const ReadBack& pk3) {
+        unsigned long long total = 0;
+        for (const auto& entry : pk3.contents) total += entry.second.size();
+        return SizeText(total) +
+               ", with description.txt, to copy into the game's folder. mymod-1.txt lists what went in.";
     }
     bool BuildRan() const { return Exists(log); }
 
@@ -374,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PackageMod,
                          });
 
 TEST_P(PackageMod, ReleasesTheModulesAndTheModsFilesOnly) {
-    Package(ClickOk, [this] { person.ExpectMessage(Released()); });
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released()); });
 
     const std::string release = modDir + "\\release";
     const ReadBack pk3 = ReadZip(release + "\\mymod\\zz-mymod-1.pk3");
@@ -382,6 +462,8 @@ TEST_P(PackageMod, ReleasesTheModulesAndTheModsFilesOnly) {
         "maps/q3dm1x.bsp", "scripts/mymod.shader", "sound/fire.wav", "textures/mymod/wall.tga",
         "ui/menus.txt",    "vm/cgame.qvm",         "vm/qagame.qvm",  "vm/ui.qvm"};
     EXPECT_EQ(expected, pk3.names);
+    ASSERT_EQ(1u, person.messages.size());
+    EXPECT_EQ(Released() + ReleasedEnd(pk3), person.messages[0].text);
     for (const auto& asset : kAssets)
         EXPECT_EQ(asset.second, pk3.contents.at(fw::Replace(fw::MakeLower(asset.first), "\\", "/")));
     for (const char* module : kReleaseModules) {
@@ -404,7 +486,7 @@ TEST_P(PackageMod, ReleasesTheModulesAndTheModsFilesOnly) {
 }
 
 TEST_P(PackageMod, AnExistingReleaseIsReplacedOnlyAfterAskingAndComesOutTheSame) {
-    Package(ClickOk, [this] { person.ExpectMessage(Released()); });
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released()); });
     const std::string pk3 = modDir + "\\release\\mymod\\zz-mymod-1.pk3";
     const std::string first = ReadBytes(pk3), firstUpload = ReadBytes(modDir + "\\release\\mymod-1.zip");
     const std::string before = tarnwick_test::DumpDirectory(modDir + "\\release", true);
@@ -419,10 +501,159 @@ TEST_P(PackageMod, AnExistingReleaseIsReplacedOnlyAfterAskingAndComesOutTheSame)
     EXPECT_FALSE(Exists(ui)) << "No runs no build";
 
     Sleep(2100);  // a later time on any file system, which must not show in the bytes
-    Package(ClickOk, [&] { person.ExpectMessage(question, IDYES).ExpectMessage(Released()); });
+    Package(ClickOk, [&] { person.ExpectMessage(question, IDYES).ExpectMessageStart(Released()); });
     EXPECT_TRUE(Exists(ui));
     EXPECT_EQ(first, ReadBytes(pk3));
     EXPECT_EQ(firstUpload, ReadBytes(modDir + "\\release\\mymod-1.zip"));
+}
+
+// The files below `folder`, each with its size and time (a folder's own
+// time changes whenever a file comes and goes in it).
+std::string FilesBelow(const std::string& folder, const std::string& prefix = std::string()) {
+    std::string all;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return all;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            all += FilesBelow(folder + "\\" + name, prefix + name + "\\");
+        else
+            all += prefix + name + " " + std::to_string(data.nFileSizeLow) + " " +
+                   std::to_string(data.ftLastWriteTime.dwLowDateTime) + "\n";
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return all;
+}
+
+class PackageModGit : public PackageModBase {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        Install(false);
+    }
+};
+
+// A mod as authors keep it: in the game's folder, under git (committed and
+// packed, so that .git holds pack-<40 hex>.idx, a name of 67 characters),
+// with what an author's folder gathers beside the sources: a backup of
+// Add File, a part file left by a crash, the system's files, the CD key
+// and console history the game writes, bot files and a font, a name in
+// capital letters, and an earlier release unpacked into a folder of its
+// own.
+TEST_F(PackageModGit, AModUnderGitReleasesWhatTheGameReadsAndTheRepositoryKeepsEverySource) {
+    ASSERT_TRUE(WriteGitIgnore(project, game));
+    const std::map<std::string, std::string> shipped = {
+        {"maps\\q3dm1x.bsp", "IBSP map"},
+        {"Textures\\MyMod\\Wall.TGA", std::string(3000, 't')},
+        {"scripts\\mymod.shader", "textures/mymod/wall { }\r\n"},
+        {"botfiles\\bots\\mybot_c.c", "chat \"mybot\" { }\r\n"},
+        {"botfiles\\bots\\mybot_w.c", "#include \"inv.h\"\r\n"},
+        {"botfiles\\inv.h", "#define INVENTORY_NONE 0\r\n"},
+        {"fonts\\fontImage_12.dat", Noise(2000, 5)},
+    };
+    const char* const leftOut[] = {
+        "game\\game.bat.bak1",
+        "game\\game.q3asm.bak12",
+        "scripts\\mymod.shader.4242.part",
+        "Textures\\MyMod\\Thumbs.db",
+        "desktop.ini",
+        ".DS_Store",
+        "q3key",
+        "q3history",
+        "notes.c",
+        "ui\\extra.dat",
+        "old\\mymod-0.9.zip",
+        "old\\mymod-0.9.txt",
+        "old\\mymod\\zz-mymod-0.9.pk3",
+        "old\\mymod\\description.txt",
+    };
+    for (const auto& file : shipped) Put(modDir + "\\" + file.first, file.second);
+    for (const char* file : leftOut) Put(modDir + "\\" + file, "left out");
+    const LinuxRun git = RunOnLinux(
+        project,
+        "git init -q && git add -A && git -c user.name=Author -c user.email=author@example.invalid commit -q "
+        "-m 'The mod' && git gc -q && ls .git/objects/pack/ && git ls-files");
+    ASSERT_TRUE(git.ended && git.code == 0) << git.output;
+    EXPECT_NE(std::string::npos, git.output.find(".idx")) << git.output;
+    // Every source is in the repository, the system-call stubs among them.
+    for (const char* source : {"game/g_syscalls.asm", "cgame/cg_syscalls.asm", "ui/ui_syscalls.asm",
+                               "game/g_main.c", "cgame/cg_main.c", "game/game.q3asm", "game/game.bat",
+                               "compile.bat", ".gitignore", "botfiles/inv.h"})
+        EXPECT_NE(std::string::npos, git.output.find(std::string("\n") + source + "\n")) << source;
+    for (const char* backup : {"game/game.bat.bak1", "q3key", "q3history", ".part"})
+        EXPECT_EQ(std::string::npos, git.output.find(backup)) << backup;
+
+    {
+        // A file that another program holds stops the release before the
+        // build, named.
+        tarnwick_test::HeldFile held(modDir + "\\maps\\q3dm1x.bsp");
+        ASSERT_TRUE(held.held());
+        Package(ClickOk, [&] { person.ExpectMessageStart("Nothing was packaged: "); });
+        ASSERT_EQ(1u, person.messages.size());
+        EXPECT_NE(std::string::npos, person.messages[0].text.find(modDir + "\\maps\\q3dm1x.bsp"))
+            << person.messages[0].text;
+        EXPECT_FALSE(BuildRan());
+        EXPECT_FALSE(Exists(modDir + "\\release"));
+    }
+    person.messages.clear();
+
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released(10)); });
+    const std::string release = modDir + "\\release";
+    const ReadBack pk3 = ReadZip(release + "\\mymod\\zz-mymod-1.pk3");
+    EXPECT_EQ(
+        (std::vector<std::string>{"botfiles/bots/mybot_c.c", "botfiles/bots/mybot_w.c", "botfiles/inv.h",
+                                  "fonts/fontimage_12.dat", "maps/q3dm1x.bsp", "scripts/mymod.shader",
+                                  "textures/mymod/wall.tga", "vm/cgame.qvm", "vm/qagame.qvm", "vm/ui.qvm"}),
+        pk3.names);
+    for (const auto& file : shipped)
+        EXPECT_EQ(file.second, pk3.contents.at(fw::Replace(fw::MakeLower(file.first), "\\", "/")));
+    ASSERT_EQ(1u, person.messages.size());
+    EXPECT_EQ(Released(10) + ReleasedEnd(pk3), person.messages[0].text);
+
+    // The listing names every entry with its size and CRC.
+    const std::string listing = ReadBytes(release + "\\mymod-1.txt");
+    for (const auto& entry : pk3.contents) {
+        char line[96];
+        snprintf(line, sizeof line, "%08lx  %10lu  %s\r\n",
+                 crc32(0, reinterpret_cast<const Bytef*>(entry.second.data()),
+                       static_cast<uInt>(entry.second.size())),
+                 static_cast<unsigned long>(entry.second.size()), entry.first.c_str());
+        EXPECT_NE(std::string::npos, listing.find(line)) << line << listing;
+    }
+    EXPECT_EQ(0u, listing.find("zz-mymod-1.pk3: 10 files, ")) << listing;
+
+    // The game's own readers take it: unzip checks every entry.
+    const LinuxRun unzip = RunOnLinux(release, "unzip -t mymod/zz-mymod-1.pk3 && unzip -t mymod-1.zip");
+    EXPECT_TRUE(unzip.ended && unzip.code == 0) << unzip.output;
+    EXPECT_NE(std::string::npos,
+              unzip.output.find("No errors detected in compressed data of mymod/zz-mymod-1.pk3"))
+        << unzip.output;
+
+    // What the build and the release made is ignored: git finds no file
+    // it does not know.
+    const LinuxRun status = RunOnLinux(project, "git status --porcelain --untracked-files=all");
+    EXPECT_TRUE(status.ended && status.code == 0) << status.output;
+    EXPECT_EQ(std::string::npos, ("\n" + status.output).find("\n??")) << status.output;
+}
+
+TEST_F(PackageModGit, NewModStartsTheModWithItsGitIgnore) {
+    const std::string made = fw::MakeLower(game + "\\newmod");
+    Put(game + "\\quake3.exe", "");  // what the launcher starts
+    SelectProject(1);
+    person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
+        run.SetText(IDC_MOD_NAME, "New Mod");
+        run.SetText(IDC_MOD_DIRECTORY, made);
+        run.SetCheck(IDC_ALTER_VERSION, BST_UNCHECKED);
+        run.Click(IDC_CREATE_OK);
+    });
+    person.ExpectMessage("Directory " + made + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+    // The mod lies in the game's folder: its own vm folder is the build's.
+    EXPECT_EQ(GitIgnoreText(made, game), ReadBytes(made + "\\.gitignore"));
+    EXPECT_NE(std::string::npos, ReadBytes(made + "\\.gitignore").find("\n/vm/\n"));
+    RemoveTree(made);
 }
 
 class PackageModRefused : public PackageModBase {
@@ -464,6 +695,54 @@ TEST_F(PackageModRefused, AFailedBuildPacksNothingAndShowsItsLastLines) {
     EXPECT_FALSE(Exists(modDir + "\\release"));
 }
 
+TEST_F(PackageModRefused, AReleaseThatFailsAtItsLastFileLeavesTheOneBeforeAsItWas) {
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released(4)); });
+    const std::string release = modDir + "\\release";
+    const std::string files[] = {release + "\\mymod\\zz-mymod-1.pk3", release + "\\mymod\\description.txt",
+                                 release + "\\mymod-1.zip", release + "\\mymod-1.txt"};
+    std::map<std::string, std::string> before;
+    for (const std::string& file : files) before[file] = ReadBytes(file);
+    const std::string dump = FilesBelow(release);
+
+    // The next release of the same version, with a new map and title, while
+    // another program has the listing of before open.
+    Put(modDir + "\\maps\\q3dm2x.bsp", "IBSP second map");
+    {
+        tarnwick_test::HeldFile held(files[3]);
+        ASSERT_TRUE(held.held());
+        person.messages.clear();
+        Package(
+            [](ModalRun& run) {
+                run.SetText(IDC_PACKAGE_TITLE, "My Mod, Second Edition");
+                run.Click(IDOK);
+            },
+            [&] {
+                person
+                    .ExpectMessage("A release of mymod version 1 is already in " + release + ". Replace it?",
+                                   IDYES)
+                    .ExpectMessageStart("The release was not made. ");
+            });
+        ASSERT_EQ(2u, person.messages.size());
+        const std::string& text = person.messages[1].text;
+        EXPECT_NE(std::string::npos, text.find(files[3])) << text;
+        EXPECT_NE(std::string::npos,
+                  text.find("Nothing of the release was put in place; what was there is as it was."))
+            << text;
+    }
+    // Every file of before, byte for byte, and nothing beside them.
+    for (const std::string& file : files) EXPECT_EQ(before[file], ReadBytes(file)) << file;
+    EXPECT_EQ(dump, FilesBelow(release));
+
+    // Once the listing is free, the release goes through whole.
+    person.messages.clear();
+    Package(ClickOk, [&] {
+        person.ExpectMessage("A release of mymod version 1 is already in " + release + ". Replace it?", IDYES)
+            .ExpectMessageStart(Released(5));
+    });
+    EXPECT_NE(std::string::npos, ReadBytes(files[3]).find("maps/q3dm2x.bsp"));
+    EXPECT_EQ(ReadZip(files[0]).contents.at("maps/q3dm2x.bsp"), "IBSP second map");
+}
+
 TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
     before = tarnwick_test::DumpDirectory(modDir, true);
     Package([](ModalRun& run) { run.Click(IDCANCEL); });
@@ -496,10 +775,37 @@ TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
     EXPECT_FALSE(BuildRan());
     ExpectNothingWritten();
 
-    SelectProject(1);
-    person.ExpectMessage(
-        "The original Quake source is not a mod and has no release. Select a mod to package.");
-    dlg.OnPackageMod();
+    // The source is known by its folder, whatever number the store gave it.
+    WriteProject(7, dlg.m_strSourceDir + "\\", "Source again", 0);
+    dlg.LoadProjects();
+    for (const int number : {1, 7}) {
+        SelectProject(number);
+        person.ExpectMessage(
+            "The original Quake source is not a mod and has no release. Select a mod to package.");
+        dlg.OnPackageMod();
+    }
+}
+
+TEST(GitIgnore, NamesWhatTheBuildAndTheGameMakeNeverASource) {
+    const std::string common =
+        "/zz-mymod-dev.pk3dir/\n/release/\nq3config.cfg\n*.log\nq3key\nq3history\nscreenshots/\ndemos/\n"
+        "*.bak*\n*.part\n";
+    const std::string subprojects = "/ui/vm/\n/cgame/vm/\n/game/vm/\n";
+    const std::string inGame = GitIgnoreText("C:\\Games\\Quake3\\mymod", "C:\\Games\\Quake3");
+    EXPECT_NE(std::string::npos, inGame.find(subprojects + "/vm/\n" + common)) << inGame;
+    const std::string apart = GitIgnoreText("C:\\Work\\mymod", "C:\\Games\\Quake3");
+    EXPECT_NE(std::string::npos, apart.find(subprojects + common)) << apart;
+    EXPECT_EQ(std::string::npos, apart.find("\n/vm/\n")) << apart;
+    // No pattern names assembly: the system-call stubs are sources.
+    EXPECT_EQ(std::string::npos, apart.find("asm\n")) << apart;
+    EXPECT_NE(std::string::npos,
+              GitIgnoreText("C:\\Work\\my[mod]", "").find("/zz-my\\[mod\\]-dev.pk3dir/\n"));
+
+    // A .gitignore of the author's own stays as it is.
+    TempDir dir;
+    Put(dir / ".gitignore", "mine\n");
+    EXPECT_TRUE(WriteGitIgnore(dir.path(), "C:\\Games"));
+    EXPECT_EQ("mine\n", ReadBytes(dir / ".gitignore"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "mod/PackageModDlg.h"
+#include "release/PackageModDlg.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
 #include "mod/ModDirectory.h"
-#include "mod/Zip.h"
+#include "release/Zip.h"
 #include "res/resource.h"
 
 namespace {

@@ -1,5 +1,6 @@
-#include "mod/Zip.h"
+#include "release/Zip.h"
 
+#include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,6 +77,44 @@ std::string CentralHeader(const Entry& e) {
     return out + e.name;
 }
 
+// An entry's own file, opened for reading while other programs may read it
+// too: an image editor that keeps a picture open for reading does not stop
+// a release.
+class SharedReader {
+public:
+    explicit SharedReader(const std::string& path) : m_path(path) {
+        m_h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (m_h == INVALID_HANDLE_VALUE) Fail();
+    }
+    ~SharedReader() {
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    SharedReader(const SharedReader&) = delete;
+    SharedReader& operator=(const SharedReader&) = delete;
+
+    unsigned Read(char* buffer, unsigned count) {
+        DWORD got = 0;
+        if (!ReadFile(m_h, buffer, count, &got, nullptr)) Fail();
+        return got;
+    }
+    void Rewind() {
+        LARGE_INTEGER zero = {};
+        if (!SetFilePointerEx(m_h, zero, nullptr, FILE_BEGIN)) Fail();
+    }
+
+private:
+    [[noreturn]] void Fail() const {
+        const DWORD error = GetLastError();
+        const fw::FileException::Cause cause = fw::FileException::CauseFromOsError(error);
+        throw fw::FileException(cause == fw::FileException::none ? fw::FileException::generic : cause, error,
+                                m_path);
+    }
+
+    std::string m_path;
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+};
+
 class Writer {
 public:
     explicit Writer(fw::File& out) : m_out(out), m_in(kChunk), m_packed(kChunk) {
@@ -93,41 +132,46 @@ public:
         Emit(LocalHeader(e));
         const uint64_t dataStart = m_at;
 
-        fw::File in(source.path, fw::File::modeRead);
-        deflateReset(&m_z);
+        SharedReader in(source.path);
         uLong crc = crc32(0, nullptr, 0);
         uint64_t size = 0;
-        for (;;) {
-            const unsigned got = in.Read(m_in.data(), kChunk);
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(m_in.data()), got);
-            size += got;
-            if (size >= kLimit32) throw TooLarge(source.path);
-            Deflate(got, got == 0 ? Z_FINISH : Z_NO_FLUSH);
-            if (got == 0) break;
+        if (!source.stored) {
+            deflateReset(&m_z);
+            for (;;) {
+                const unsigned got = in.Read(m_in.data(), kChunk);
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(m_in.data()), got);
+                size += got;
+                if (size >= kLimit32) throw TooLarge(source.path);
+                Deflate(got, got == 0 ? Z_FINISH : Z_NO_FLUSH);
+                if (got == 0) break;
+            }
+            e.crc = static_cast<uint32_t>(crc);
+            e.size = static_cast<uint32_t>(size);
+            e.packed = Offset(m_at - dataStart);
         }
-        e.crc = static_cast<uint32_t>(crc);
-        e.size = static_cast<uint32_t>(size);
-        e.packed = Offset(m_at - dataStart);
 
-        if (e.packed >= e.size) {
+        if (source.stored || e.packed >= e.size) {
             // Deflate made it no smaller (an image or a sound that is
-            // compressed already): the bytes go in as they are.
+            // compressed already), or it is known not to: the bytes go in
+            // as they are.
             m_out.Seek(dataStart);
             m_at = dataStart;
-            in.Seek(0);
+            in.Rewind();
             uLong again = crc32(0, nullptr, 0);
             uint64_t copied = 0;
             for (unsigned got; (got = in.Read(m_in.data(), kChunk)) > 0;) {
                 again = crc32(again, reinterpret_cast<const Bytef*>(m_in.data()), got);
                 copied += got;
+                if (copied >= kLimit32) throw TooLarge(source.path);
                 Emit(m_in.data(), got);
             }
-            if (again != crc || copied != size)
+            if (!source.stored && (again != crc || copied != size))
                 throw ZipFormatError(source.path + " changed while it was being packed.");
+            e.crc = static_cast<uint32_t>(again);
+            e.size = static_cast<uint32_t>(copied);
             e.method = kStored;
             e.packed = e.size;
         }
-        in.Abort();
 
         // The header again, now that its sizes and CRC are known.
         const uint64_t end = m_at;
@@ -135,6 +179,12 @@ public:
         m_out.Write(LocalHeader(e));
         m_out.Seek(end);
         m_entries.push_back(e);
+    }
+
+    std::vector<ZipEntryWritten> Written() const {
+        std::vector<ZipEntryWritten> written;
+        for (const Entry& e : m_entries) written.push_back({e.name, e.size, e.crc});
+        return written;
     }
 
     void Finish() {
@@ -197,7 +247,7 @@ private:
 
 }  // namespace
 
-std::string ZipEntryNameProblem(const std::string& name) {
+std::string ZipEntryNameProblem(const std::string& name, ZipNames names) {
     if (name.size() > kMaxZipEntryName)
         return name + " is " + std::to_string(name.size()) +
                " characters long; the game keeps no more than " + std::to_string(kMaxZipEntryName) +
@@ -206,11 +256,11 @@ std::string ZipEntryNameProblem(const std::string& name) {
         return "\"" + name + "\" is no file name for a pk3.";
     for (const char c : name) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '\\')
+        if (byte < 0x20 || byte > 0x7E || std::string("\\:*?\"<>|").find(c) != std::string::npos)
             return name +
                    " has a character that a pk3's names cannot hold: use letters, digits and common marks "
                    "only.";
-        if (c >= 'A' && c <= 'Z')
+        if (names == ZipNames::pk3 && c >= 'A' && c <= 'Z')
             return name + " has a capital letter; the game reads a pk3's names in lower case.";
     }
     if (name == "." || name == ".." || name.compare(0, 2, "./") == 0 || name.compare(0, 3, "../") == 0 ||
@@ -221,14 +271,14 @@ std::string ZipEntryNameProblem(const std::string& name) {
     return std::string();
 }
 
-std::string ZipEntriesProblem(std::vector<ZipSource>& entries, const std::string& archive) {
+std::string ZipEntriesProblem(std::vector<ZipSource>& entries, const std::string& archive, ZipNames names) {
     std::sort(entries.begin(), entries.end(),
               [](const ZipSource& a, const ZipSource& b) { return a.name < b.name; });
     if (entries.size() > kMaxEntries)
         return archive + " would hold " + std::to_string(entries.size()) +
                " files; a zip without zip64 holds at most 65535.";
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string problem = ZipEntryNameProblem(entries[i].name);
+        const std::string problem = ZipEntryNameProblem(entries[i].name, names);
         if (!problem.empty()) return problem;
         if (i > 0 && entries[i].name == entries[i - 1].name)
             return "Two files would be " + entries[i].name + " in " + archive + ": " + entries[i - 1].path +
@@ -237,19 +287,60 @@ std::string ZipEntriesProblem(std::vector<ZipSource>& entries, const std::string
     return std::string();
 }
 
-void WriteZip(const std::string& archive, std::vector<ZipSource> entries) {
-    const std::string problem = ZipEntriesProblem(entries, archive);
+std::string ZipSourcesUnreadable(const std::vector<ZipSource>& entries) {
+    for (const ZipSource& source : entries) {
+        try {
+            SharedReader probe(source.path);
+        } catch (const fw::FileException& e) {
+            return e.ReportText();
+        }
+    }
+    return std::string();
+}
+
+namespace {
+
+std::vector<ZipEntryWritten> WriteInto(fw::File& out, const std::string& shownName,
+                                       std::vector<ZipSource>& entries, ZipNames names) {
+    const std::string problem = ZipEntriesProblem(entries, shownName, names);
     if (!problem.empty()) throw ZipFormatError(problem);
-    fw::PartFile part(archive);
     try {
-        Writer writer(part.file());
+        Writer writer(out);
         for (const ZipSource& source : entries) writer.Add(source);
         writer.Finish();
+        return writer.Written();
     } catch (const fw::FileException& e) {
         // An entry's own file is named as it is; the archive by its real name.
-        if (e.m_strFileName == fw::PartFileName(archive))
-            throw fw::FileException(e.m_cause, e.m_osError, archive);
+        if (e.m_strFileName == out.GetFileName()) throw fw::FileException(e.m_cause, e.m_osError, shownName);
         throw;
     }
+}
+
+}  // namespace
+
+void WriteZip(const std::string& archive, std::vector<ZipSource> entries, ZipNames names) {
+    // Checked before the part file exists, so that a refusal leaves nothing.
+    const std::string problem = ZipEntriesProblem(entries, archive, names);
+    if (!problem.empty()) throw ZipFormatError(problem);
+    fw::PartFile part(archive);
+    WriteInto(part.file(), archive, entries, names);
     part.Commit();
+}
+
+std::vector<ZipEntryWritten> WriteZipFile(const std::string& path, const std::string& shownName,
+                                          std::vector<ZipSource> entries, ZipNames names) {
+    const std::string problem = ZipEntriesProblem(entries, shownName, names);
+    if (!problem.empty()) throw ZipFormatError(problem);
+    fw::File out;
+    fw::FileException error;
+    if (!out.Open(path, fw::File::modeCreateWrite, &error))
+        throw fw::FileException(error.m_cause, error.m_osError, shownName);
+    std::vector<ZipEntryWritten> written = WriteInto(out, shownName, entries, names);
+    try {
+        out.Flush();
+        out.Close();
+    } catch (const fw::FileException& e) {
+        throw fw::FileException(e.m_cause, e.m_osError, shownName);
+    }
+    return written;
 }

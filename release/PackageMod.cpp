@@ -1,0 +1,336 @@
+// Package Mod: builds the selected mod, then writes its release: the pk3
+// that every game program loads, description.txt for the Mods menu, a zip
+// of the two to upload, and the listing of what went in.
+#include "release/PackageMod.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "app/TarnwickDlg.h"
+#include "framework/App.h"
+#include "framework/File.h"
+#include "framework/FileFind.h"
+#include "framework/Interaction.h"
+#include "framework/Strings.h"
+#include "mod/ModDirectory.h"
+#include "release/PackageModDlg.h"
+#include "release/ProjectBuild.h"
+#include "release/ReleaseSet.h"
+
+const char* const kReleaseModules[3] = {"qagame.qvm", "cgame.qvm", "ui.qvm"};
+
+namespace {
+
+const char* const kBuildExtensions[] = {"asm", "q3asm", "bat", "bak", "exe", "pk3", "log", "part",
+                                        // The published source's own build and project files, which come with
+                                        // a copy of it.
+                                        "def", "sh", "vcproj", "sln", "lnt", "plg", "dsp", "dsw", "mak"};
+// Sources, headers and compiler lists, except where the game reads them:
+// the bot library reads its .c and .h files under botfiles, the renderer
+// fonts/fontImage_<n>.dat.
+const char* const kSourceExtensions[] = {"c", "h", "dat"};
+const char* const kReadWhereSourcesAre[] = {"botfiles/", "fonts/"};
+// The game's own files for its player (id's game and Quake3e write the CD
+// key into a mod whose menu module has a key of its own; Quake3e keeps its
+// console history), the published source's build files, and the systems'
+// own files.
+const char* const kLeftOutNames[] = {"q3config.cfg", "autoexec.cfg", "q3key",     "q3history",  "construct",
+                                     "conscript",    "makefile",     "thumbs.db", "desktop.ini"};
+const char* const kTopFoldersLeftOut[] = {"vm", "screenshots", "demos"};
+
+// How many of the build's last lines a failure shows.
+const size_t kShownLines = 12;
+
+bool OneOf(const std::string& name, const char* const* first, const char* const* last) {
+    return std::find(first, last, name) != last;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+std::string Extension(const std::string& name) {
+    const int dot = fw::ReverseFind(name, '.');
+    return dot < 0 ? std::string() : fw::Mid(name, dot + 1);
+}
+
+// game.bat.bak, .bak1, .bak12: the backups of every number.
+bool IsBackup(const std::string& extension) {
+    return StartsWith(extension, "bak") && extension.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+// A file of a release made before, wherever it was made: the pk3, the
+// upload zip and the listing.
+bool IsEarlierRelease(const std::string& name, const std::string& mod) {
+    const std::string extension = Extension(name);
+    return (extension == "pk3" && StartsWith(name, "zz-" + mod + "-")) ||
+           ((extension == "zip" || extension == "txt") && StartsWith(name, mod + "-"));
+}
+
+struct Walk {
+    std::string mod;  // in lower case
+    std::string releaseFolder;
+    const std::vector<std::string>* subprojects;
+    std::vector<ZipSource>* entries;
+};
+
+void Collect(const Walk& walk, const std::string& folder, const std::string& relative) {
+    struct Found {
+        std::string name, path;
+        bool directory;
+    };
+    std::vector<Found> found;
+    bool releaseHere = false;
+    fw::FileFind find;
+    for (bool more = find.FindFile(folder + "\\*"); more; more = find.FindNextFile()) {
+        if (find.IsDots()) continue;
+        const std::string name = fw::MakeLower(find.GetFileName());
+        found.push_back({name, folder + "\\" + find.GetFileName(), find.IsDirectory()});
+        if (!find.IsDirectory() && IsEarlierRelease(name, walk.mod)) releaseHere = true;
+    }
+    for (const Found& f : found) {
+        const std::string& name = f.name;
+        const std::string entry = relative.empty() ? name : relative + "/" + name;
+        // .git, .svn, .hg, .vscode, .gitignore, .DS_Store: version control,
+        // editors and systems keep their own files under such names.
+        if (name[0] == '.') continue;
+        if (f.directory) {
+            if (Extension(name) == "pk3dir") continue;
+            if (relative.empty() && OneOf(name, std::begin(kTopFoldersLeftOut), std::end(kTopFoldersLeftOut)))
+                continue;
+            if (name == "vm" && std::find(walk.subprojects->begin(), walk.subprojects->end(), relative) !=
+                                    walk.subprojects->end())
+                continue;
+            if (fw::EqualNoCase(f.path, walk.releaseFolder) || SameExistingFolder(f.path, walk.releaseFolder))
+                continue;
+            // A name the system could not spell in this code page: its
+            // entry is refused by name, and nothing is looked for below it.
+            if (name.find('?') != std::string::npos) {
+                walk.entries->push_back({entry, f.path});
+                continue;
+            }
+            Collect(walk, f.path, entry);
+            continue;
+        }
+        const std::string extension = Extension(name);
+        if (OneOf(extension, std::begin(kBuildExtensions), std::end(kBuildExtensions)) || IsBackup(extension))
+            continue;
+        if (OneOf(extension, std::begin(kSourceExtensions), std::end(kSourceExtensions)) &&
+            std::none_of(std::begin(kReadWhereSourcesAre), std::end(kReadWhereSourcesAre),
+                         [&](const char* start) { return StartsWith(entry, start); }))
+            continue;
+        if (OneOf(name, std::begin(kLeftOutNames), std::end(kLeftOutNames))) continue;
+        if (IsEarlierRelease(name, walk.mod) || (releaseHere && name == "description.txt")) continue;
+        walk.entries->push_back({entry, f.path});
+    }
+}
+
+// The last lines of what the build printed.
+std::string LastLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = fw::TrimRight(output.substr(start, end - start));
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    std::string text;
+    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i)
+        text += lines[i] + "\r\n";
+    return text;
+}
+
+// `bytes` as the whole of the file `path`, which the release set puts in
+// place; a failure names `shown`.
+void WriteFileAs(const std::string& path, const std::string& shown, const std::string& bytes) {
+    fw::File out;
+    fw::FileException error;
+    if (!out.Open(path, fw::File::modeCreateWrite, &error))
+        throw fw::FileException(error.m_cause, error.m_osError, shown);
+    try {
+        out.Write(bytes);
+        out.Flush();
+        out.Close();
+    } catch (const fw::FileException& e) {
+        throw fw::FileException(e.m_cause, e.m_osError, shown);
+    }
+}
+
+}  // namespace
+
+std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& mod,
+                                      const std::string& releaseFolder,
+                                      const std::vector<std::string>& subprojects) {
+    std::vector<ZipSource> entries;
+    for (const char* module : kReleaseModules)
+        entries.push_back({std::string("vm/") + module, modDir + "\\vm\\" + module});
+    const Walk walk{fw::MakeLower(mod), releaseFolder, &subprojects, &entries};
+    Collect(walk, modDir, std::string());
+    return entries;
+}
+
+std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntryWritten>& written) {
+    unsigned long long total = 0;
+    for (const ZipEntryWritten& e : written) total += e.size;
+    std::string text = pk3Name + ": " + std::to_string(written.size()) + " files, " + std::to_string(total) +
+                       " bytes\r\n\r\n     CRC-32        size  name\r\n";
+    for (const ZipEntryWritten& e : written) {
+        char line[64];
+        snprintf(line, sizeof line, "   %08lx  %10lu  ", e.crc, e.size);
+        text += line + e.name + "\r\n";
+    }
+    return text;
+}
+
+std::string SizeText(unsigned long long bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    char text[32];
+    if (bytes < 1024 * 1024)
+        snprintf(text, sizeof text, "%.1f KB", bytes / 1024.0);
+    else
+        snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+void CTarnwickDlg::OnPackageMod() {
+    const int number = SelectedProject("Select the mod to package");
+    if (!number) return;
+    std::string directory, name;
+    int parent = 0;
+    if (!GetProject(number, directory, name, parent) || directory.empty()) {
+        fw::ShowMessage(
+            "The selected project's record could not be read from the registry. Nothing was packaged.");
+        return;
+    }
+    // The game source is known by its folder, whatever number the store
+    // gave it.
+    if (SameFolder(directory, m_strSourceDir)) {
+        fw::ShowMessage(
+            "The original Quake source is not a mod and has no release. Select a mod to package.");
+        return;
+    }
+    const std::string mod = ModName(directory);
+    const std::string modDir = m_strGameDir + "\\" + mod;
+
+    CPackageModDlg dlg;
+    dlg.m_strMod = mod;
+    dlg.m_strModDir = modDir;
+    dlg.m_strTitle = fw::Left(name, static_cast<int>(kMaxReleaseTitle));
+    dlg.m_strFolder = modDir + "\\release";
+    if (dlg.DoModal() != IDOK) return;
+
+    const std::string folder = dlg.m_strFolder;
+    const std::string modRelease = folder + "\\" + mod;
+    const std::string pk3Name = ReleasePk3Name(mod, dlg.m_strVersion);
+    const std::string pk3 = modRelease + "\\" + pk3Name;
+    const std::string description = modRelease + "\\description.txt";
+    const std::string uploadName = fw::MakeLower(mod + "-" + dlg.m_strVersion + ".zip");
+    const std::string upload = folder + "\\" + uploadName;
+    const std::string listingName = fw::MakeLower(mod + "-" + dlg.m_strVersion + ".txt");
+    const std::string listing = folder + "\\" + listingName;
+
+    // Every name the release will write is checked before the build runs:
+    // the upload zip's entries keep the mod folder's own spelling, and each
+    // file, with the names it is written under first, must fit a path.
+    std::vector<ZipSource> uploadEntries = {{mod + "/" + pk3Name, pk3},
+                                            {mod + "/description.txt", description}};
+    std::string problem = ZipEntriesProblem(uploadEntries, uploadName, ZipNames::plain);
+    for (const std::string& target : {pk3, description, upload, listing})
+        if (problem.empty() && (fw::PartFileName(target) + ".was").size() >= MAX_PATH)
+            problem = "The release's path " + target + " is too long. Choose a shorter release folder.";
+    if (!problem.empty()) {
+        fw::ShowMessage("Nothing was packaged: " + problem);
+        return;
+    }
+    if ((fw::FileFind::Exists(pk3) || fw::FileFind::Exists(upload) || fw::FileFind::Exists(listing)) &&
+        fw::ShowMessage("A release of " + mod + " version " + dlg.m_strVersion + " is already in " + folder +
+                            ". Replace it?",
+                        MB_YESNO) != IDYES)
+        return;
+
+    const std::vector<std::string> subprojects(std::begin(m_strSubprojects), std::end(m_strSubprojects));
+    // A name the game cannot read, or a file that cannot be read, stops the
+    // release before the build runs. The modules are made by the build.
+    std::vector<ZipSource> entries = ReleaseEntries(modDir, mod, folder, subprojects);
+    problem = ZipEntriesProblem(entries, pk3Name);
+    if (problem.empty()) {
+        std::vector<ZipSource> assets;
+        for (const ZipSource& entry : entries)
+            if (!StartsWith(entry.name, "vm/")) assets.push_back(entry);
+        problem = ZipSourcesUnreadable(assets);
+    }
+    if (!problem.empty()) {
+        fw::ShowMessage("Nothing was packaged: " + problem);
+        return;
+    }
+
+    const ProjectBuildResult build = RunProjectBuild(m_hWnd, directory, mod);
+    if (build.outcome == ProjectBuildResult::notStarted) {
+        fw::ShowMessage("The build could not run, so nothing was packaged. " + build.output);
+        return;
+    }
+    if (build.outcome == ProjectBuildResult::cancelled) {
+        fw::ShowMessage("The build of " + mod + " was cancelled, so nothing was packaged.");
+        return;
+    }
+    if (build.exitCode != 0) {
+        fw::ShowMessage("The build of " + mod + " failed, so nothing was packaged. Its last lines:\r\n\r\n" +
+                        LastLines(build.output));
+        return;
+    }
+    for (const char* module : kReleaseModules) {
+        const std::string path = modDir + "\\vm\\" + module;
+        if (!fw::FileFind::Exists(path)) {
+            fw::ShowMessage("The build of " + mod + " ended without making " + path +
+                            ", so nothing was packaged. Its last lines:\r\n\r\n" + LastLines(build.output));
+            return;
+        }
+    }
+
+    entries = ReleaseEntries(modDir, mod, folder, subprojects);
+    problem = ZipEntriesProblem(entries, pk3Name);
+    if (problem.empty()) problem = ZipSourcesUnreadable(entries);
+    if (!problem.empty()) {
+        fw::ShowMessage("Nothing was packaged: " + problem);
+        return;
+    }
+    if (!EnsureDirectory(modRelease, false)) return;
+    // The four files are written under other names, and replace what is
+    // there only once all are whole.
+    const char kNothingReplaced[] = " Nothing of the release was put in place; what was there is as it was.";
+    std::vector<ZipEntryWritten> written;
+    try {
+        ReleaseSet set({pk3, description, upload, listing});
+        written = WriteZipFile(set.Part(0), pk3, entries);
+        // One line, no line end: the menu would show one.
+        WriteFileAs(set.Part(1), description, dlg.m_strTitle);
+        WriteZipFile(set.Part(2), upload,
+                     {{mod + "/" + pk3Name, set.Part(0), true}, {mod + "/description.txt", set.Part(1)}},
+                     ZipNames::plain);
+        WriteFileAs(set.Part(3), listing, ReleaseListing(pk3Name, written));
+        set.Commit();
+    } catch (const fw::FileException& e) {
+        fw::ShowMessage("The release was not made. " + e.ReportText() + kNothingReplaced);
+        return;
+    } catch (const ZipFormatError& e) {
+        fw::ShowMessage(std::string("The release was not made: ") + e.what() + kNothingReplaced);
+        return;
+    } catch (const std::bad_alloc&) {
+        fw::ShowMessage(std::string("The release was not made: there was not enough memory.") +
+                        kNothingReplaced);
+        return;
+    }
+    unsigned long long total = 0;
+    for (const ZipEntryWritten& e : written) total += e.size;
+    fw::ShowMessage("The release of " + mod + " version " + dlg.m_strVersion + " is in " + folder + ": " +
+                        uploadName + " to upload, and in " + mod + " the pk3 " + pk3Name + " of " +
+                        std::to_string(written.size()) + " files, " + SizeText(total) +
+                        ", with description.txt, to copy into the game's folder. " + listingName +
+                        " lists what went in.",
+                    MB_OK | MB_ICONINFORMATION);
+}
