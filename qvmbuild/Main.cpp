@@ -35,12 +35,14 @@
 
 #include "qvmbuild/Assembler.h"
 #include "qvmbuild/Batch.h"
+#include "qvmbuild/DevPk3dir.h"
 #include "qvmbuild/Diagnostics.h"
 #include "qvmbuild/Digest.h"
 #include "qvmbuild/Includes.h"
 #include "qvmbuild/Options.h"
 #include "qvmbuild/Paths.h"
 #include "qvmbuild/Record.h"
+#include "qvmbuild/Reload.h"
 #include "qvmbuild/Runner.h"
 
 using namespace qvmbuild;
@@ -253,7 +255,7 @@ public:
             else
                 Link(module);
         }
-        if (!m_failure.empty()) return Fail();
+        if (!m_failure.empty() || !KeepDevPk3dirs(ModuleFolders(false), m_failure)) return Fail();
         for (const Module& module : m_modules) {
             if (module.ownLines) continue;
             const int total = static_cast<int>(module.batch.compiles.size());
@@ -261,10 +263,19 @@ public:
                   std::to_string(total - module.compiled) + " up to date; " +
                   (module.linked ? "linked." : "the module is up to date.") + "\r\n");
         }
+        if (!m_options.templates) ReloadRunningGames(ModuleFolders(true));
         return kBuilt;
     }
 
 private:
+    // The folders the modules go to; `linked`: of those linked by this build.
+    std::vector<std::string> ModuleFolders(bool linked) const {
+        std::vector<std::string> folders;
+        for (const Module& module : m_modules)
+            if (!linked || module.linked || module.ownLines) folders.push_back(DirectoryOf(module.path));
+        return folders;
+    }
+
     // The module that -c copies: game's, or the one module there is.
     Module* GameModule() {
         if (m_modules.size() == 1) return &m_modules[0];
@@ -715,12 +726,16 @@ private:
             if (!WriteWhole(report, m_failure + "\r\n", error))
                 Print(report + " could not be written: " + SystemReason(error) + ".\r\n");
         }
+        bool removed = false;
         for (Module& module : m_modules) {
             if (module.built) continue;
             Remove(module.path);
             if (&module == GameModule() && !m_copy.empty() && Lower(m_copy) != Lower(module.path))
                 Remove(m_copy);
+            removed = true;
         }
+        std::string why;
+        if (removed && !KeepDevPk3dirs(ModuleFolders(false), why)) Print(why + "\r\n");
         return kFailed;
     }
 

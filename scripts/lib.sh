@@ -14,6 +14,7 @@ TARNWICK_PACKAGES=(
   wine wine64 fonts-wine fonts-liberation
   xvfb xauth
   clang-format
+  ioquake3-server openarena-081-maps openarena-081-misc
 )
 
 say() { printf '==> %s\n' "$*"; }
