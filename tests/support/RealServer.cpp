@@ -118,7 +118,9 @@ bool RealServer::WaitFor(const std::string& ready, DWORD limitMs, std::string& w
         const std::string output = Output();
         if (output.find(ready, m_from) != std::string::npos) return true;
         if (m_pid != 0 && !Running()) {
-            why = "the server ended before it printed \"" + ready + "\":\n" + output;
+            why = "the server (process " + std::to_string(m_pid) + ", \"" +
+                  ReadShared("Z:\\proc\\" + std::to_string(m_pid) + "\\cmdline") +
+                  "\") ended before it printed \"" + ready + "\":\n" + output;
             return false;
         }
         if (GetTickCount64() >= until) {
@@ -147,8 +149,11 @@ DWORD RealServer::ProcessId() const {
 
 bool RealServer::Running() const {
     const DWORD pid = ProcessId();
-    return pid != 0 &&
-           ReadShared("Z:\\proc\\" + std::to_string(pid) + "\\cmdline").find("ioq3ded") != std::string::npos;
+    if (pid == 0) return false;
+    // The script until it has replaced itself with the server; nothing once
+    // it has ended.
+    const std::string command = ReadShared("Z:\\proc\\" + std::to_string(pid) + "\\cmdline");
+    return command.find("ioq3ded") != std::string::npos || command.find("ioquake3") != std::string::npos;
 }
 
 void RealServer::Stop() {
