@@ -119,7 +119,7 @@ bool RealServer::WaitFor(const std::string& ready, DWORD limitMs, std::string& w
         if (output.find(ready, m_from) != std::string::npos) return true;
         if (m_pid != 0 && !Running()) {
             why = "the server (process " + std::to_string(m_pid) + ", \"" +
-                  ReadShared("Z:\\proc\\" + std::to_string(m_pid) + "\\cmdline") +
+                  ReadShared("Z:\\proc\\" + std::to_string(m_pid) + "\\stat") +
                   "\") ended before it printed \"" + ready + "\":\n" + output;
             return false;
         }
@@ -150,10 +150,13 @@ DWORD RealServer::ProcessId() const {
 bool RealServer::Running() const {
     const DWORD pid = ProcessId();
     if (pid == 0) return false;
-    // The script until it has replaced itself with the server; nothing once
-    // it has ended.
-    const std::string command = ReadShared("Z:\\proc\\" + std::to_string(pid) + "\\cmdline");
-    return command.find("ioq3ded") != std::string::npos || command.find("ioquake3") != std::string::npos;
+    // "<pid> (<name>) <state> ...": the script until it has replaced itself
+    // with the server (its command line reads empty meanwhile), then the
+    // server; gone, or a zombie, once it has ended.
+    const std::string stat = ReadShared("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
+           stat[close + 2] != 'X';
 }
 
 void RealServer::Stop() {
