@@ -27,7 +27,7 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 say "running the benchmarks"
 status=0
 # One after another: each would slow the others down.
-for bench in listing newmod addfile qvmbuild package; do
+for bench in listing newmod addfile qvmbuild package reload; do
   wine "$build_dir/bin/tarnwick_${bench}_bench.exe" "$@" </dev/null || status=1
 done
 wine "$build_dir/bin/tarnwick_peak_bench.exe" </dev/null || status=1

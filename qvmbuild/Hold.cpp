@@ -38,12 +38,17 @@ std::string Holder(const std::string& path) {
 }  // namespace
 
 FolderHold::~FolderHold() {
+    Release();
+}
+
+void FolderHold::Release() {
     for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
         // The holder's file goes before the lock that gives the folder to
         // the next build, which writes its own.
         DeleteFileA(it->holder.c_str());
         CloseHandle(it->lock);
     }
+    m_held.clear();
 }
 
 std::string FolderHold::Identity(const std::string& folder) {

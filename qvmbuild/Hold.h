@@ -26,6 +26,9 @@ public:
     // another reason.
     bool Take(const std::vector<std::string>& folders, std::string& why);
     bool holds() const { return !m_held.empty(); }
+    // Lets the folders go (the destructor does too), so that the next build
+    // need not wait for what this one does after its last write.
+    void Release();
 
     // The key by which two spellings of one existing folder are the same.
     static std::string Identity(const std::string& folder);

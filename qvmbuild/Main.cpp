@@ -29,12 +29,14 @@
 #include <vector>
 
 #include "qvmbuild/AsItStands.h"
+#include "qvmbuild/DevPk3dir.h"
 #include "qvmbuild/Hold.h"
 #include "qvmbuild/JobPool.h"
 #include "qvmbuild/Link.h"
 #include "qvmbuild/Options.h"
 #include "qvmbuild/Plan.h"
 #include "qvmbuild/Project.h"
+#include "qvmbuild/Reload.h"
 #include "qvmbuild/Report.h"
 
 using namespace qvmbuild;
@@ -120,15 +122,29 @@ int Build(const Options& options, int jobs) {
         if (Settle(module.record, files, start) || refreshed > 0) module.unsaved = true;
         module.SaveRecord(true);
     }
-    // Here, still under the hold, Outcomes(project) says per module folder
-    // whether this build linked or removed a module there.
+    // Still under the hold: Quake3e's dev pk3dir takes what the build
+    // linked or removed, as the launcher would at the game's start.
+    const std::vector<FolderOutcome> outcomes = Outcomes(project);
+    std::vector<std::string> changed, linked;
+    for (const FolderOutcome& outcome : outcomes) {
+        if (outcome.linked || outcome.removed) changed.push_back(outcome.folder);
+        if (outcome.linked) linked.push_back(outcome.folder);
+    }
+    if (!changed.empty() && !KeepDevPk3dirs(changed, why)) {
+        if (report.failing())
+            Print(why + "\r\n");
+        else
+            report.Failed("qvmbuild", why);
+    }
     if (report.failing()) {
         report.Write(reportFile);
         return kFailed;
     }
     for (const Module& module : project.modules) Report::Summary(module);
-    // A build that ends well: Outcomes(project) says which folders got a
-    // module linked.
+    hold.Release();
+    // Never after a failed build: it removed the modules, and a reload would
+    // start the base game's.
+    if (!options.templates && !linked.empty()) ReloadRunningGames(linked);
     return kBuilt;
 }
 

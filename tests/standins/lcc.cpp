@@ -57,7 +57,9 @@
 // STANDIN_USES(x) refers to x, STANDIN_DEFINES(x) defines the variable x;
 // with -Wf-g each function and reference comes after the "file" and "line"
 // directives of its source line, as the real one writes them, and the
-// variables come last, after no directive of their own.
+// variables come last, after no directive of their own. STANDIN_PRINT("text")
+// (a text without a closing parenthesis) goes into the object as the line
+// "; print "text"", which the stand-in q3asm makes the module print.
 #include <windows.h>
 
 #include <cctype>
@@ -196,8 +198,8 @@ struct Marker {
 // The markers on one source line, in the order they stand.
 std::vector<Marker> MarkersOf(const std::string& file, int line, const std::string& text) {
     std::vector<Marker> markers;
-    for (const char* kind :
-         {"STANDIN_SYNTAX_ERROR", "STANDIN_WARNING", "STANDIN_PROC(", "STANDIN_USES(", "STANDIN_DEFINES("}) {
+    for (const char* kind : {"STANDIN_SYNTAX_ERROR", "STANDIN_WARNING", "STANDIN_PROC(", "STANDIN_USES(",
+                             "STANDIN_DEFINES(", "STANDIN_PRINT("}) {
         const std::string key = kind;
         const size_t at = text.find(key);
         if (at == std::string::npos) continue;
@@ -246,6 +248,9 @@ int ReportCompilerMessages(const std::string& compiled, const std::vector<Marker
 std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
     std::string code, variables, file, function;
     for (const Marker& marker : markers) {
+        // A text the module prints when it starts (STANDIN_PRINT("text")),
+        // for the stand-in q3asm.
+        if (marker.kind == "STANDIN_PRINT") code += "; print " + marker.name + "\r\n";
         if (marker.kind == "STANDIN_DEFINES") {
             variables += "export " + marker.name + "\r\nalign 4\r\nLABELV " + marker.name + "\r\nskip 4\r\n";
             continue;

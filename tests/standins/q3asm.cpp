@@ -15,10 +15,17 @@
 // named as the module is but ending in ".map", after the module and even
 // when errors kept the module from being written; the engine project's
 // writes none.
-// The .qvm it writes is the module header, then what it read: each object,
-// the first line of its .asm (for a compiled object, the source it came
-// from) and a digest of the whole .asm, so that a module linked from a stale
-// object shows. The header's code segment is that text.
+// The .qvm it writes is a real module, which the engine's interpreter and
+// its compilers to machine code run: the module header, code, and the data
+// and lit segments (the engine's qfiles.h and vm_interpreted.c). The code is
+// one function, vmMain at code address 0, which answers every command with
+// 0; on command 0 (GAME_INIT of the server module, the start of the others)
+// it first prints, through system call -1 (trap_Print), each text that a
+// C file of the module marked with STANDIN_PRINT("text"), which the
+// stand-in lcc carries into the object as a line "; print "text"". The lit
+// segment ends with what it read: each object, the first line of its .asm
+// (for a compiled object, the source it came from) and a digest of the whole
+// .asm, so that a module linked from a stale object shows.
 //
 // Its options and module header play either build of the real one, chosen
 // by STANDIN_Q3ASM_BUILD (the form of its errors follows STANDIN_LCC_BUILD,
@@ -203,19 +210,97 @@ void PutInt(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
-// The module header: magic, instruction count, then offset and length of
-// the code, offset and lengths of data, lit and bss; the newer header adds
-// the jump-target length.
-std::string Header(bool newer, size_t code) {
+// The engine's opcodes that vmMain uses (vm_local.h).
+enum Opcode : uint8_t {
+    kEnter = 3,
+    kLeave = 4,
+    kCall = 5,
+    kPop = 7,
+    kConst = 8,
+    kLocal = 9,
+    kNe = 12,
+    kLoad4 = 29,
+    kArg = 33,
+};
+
+// vmMain's frame: the return address and the system call's number, then
+// the one argument it passes; its own arguments lie beyond the frame, past
+// the caller's return address and stack.
+const uint32_t kFrame = 16;
+// The program stack lies at the end of the image: q3asm adds it to bss.
+const uint32_t kStack = 0x10000;
+
+// The code of vmMain and its instruction count, for texts that lie at
+// `addresses` of the image.
+std::string Code(const std::vector<uint32_t>& addresses, uint32_t& instructions) {
+    std::string code;
+    instructions = 0;
+    const auto op = [&](Opcode opcode) {
+        code += static_cast<char>(opcode);
+        ++instructions;
+    };
+    const auto opInt = [&](Opcode opcode, uint32_t operand) {
+        op(opcode);
+        PutInt(code, operand);
+    };
+    opInt(kEnter, kFrame);
+    opInt(kLocal, kFrame + 8);  // the command
+    op(kLoad4);
+    opInt(kConst, 0);
+    // Past the prints, to the return: the instruction after them.
+    opInt(kNe, 4 + 1 + 5 * static_cast<uint32_t>(addresses.size()));
+    for (uint32_t address : addresses) {
+        opInt(kConst, address);
+        op(kArg);
+        code += static_cast<char>(8);
+        opInt(kConst, 0xffffffffu);  // trap_Print
+        op(kCall);
+        op(kPop);
+    }
+    opInt(kConst, 0);
+    opInt(kLeave, kFrame);
+    return code;
+}
+
+// The module: header (the newer one adds the jump-target length), code,
+// data (one word, so that no text lies at address 0), lit: each text to
+// print, then `listing`, each ending in a NUL.
+std::string Module(bool newer, const std::vector<std::string>& prints, const std::string& listing) {
+    const uint32_t dataLength = 4;
+    std::string lit;
+    std::vector<uint32_t> addresses;
+    for (const std::string& text : prints) {
+        addresses.push_back(dataLength + static_cast<uint32_t>(lit.size()));
+        lit += text + "\n" + std::string(1, '\0');
+    }
+    lit += listing + std::string(1, '\0');
+    uint32_t instructions = 0;
+    std::string code = Code(addresses, instructions);
+    const uint32_t codeLength = static_cast<uint32_t>(code.size());
+    code.resize((code.size() + 3) & ~static_cast<size_t>(3), '\0');
+
     const uint32_t size = newer ? 36 : 32;
-    std::string header;
-    PutInt(header, newer ? 0x12721445 : 0x12721444);
-    PutInt(header, 0);
-    PutInt(header, size);
-    PutInt(header, static_cast<uint32_t>(code));
-    PutInt(header, size + static_cast<uint32_t>(code));
-    for (int i = 0; i < (newer ? 4 : 3); ++i) PutInt(header, 0);
-    return header;
+    std::string module;
+    PutInt(module, newer ? 0x12721445 : 0x12721444);
+    PutInt(module, instructions);
+    PutInt(module, size);
+    PutInt(module, codeLength);
+    PutInt(module, size + static_cast<uint32_t>(code.size()));
+    PutInt(module, dataLength);
+    PutInt(module, static_cast<uint32_t>(lit.size()));
+    PutInt(module, kStack);
+    if (newer) PutInt(module, 0);
+    module += code;
+    PutInt(module, 0);
+    return module + lit;
+}
+
+// The texts an object's code prints: its "; print "text"" lines.
+void PrintsOf(const std::vector<std::string>& lines, std::vector<std::string>& prints) {
+    const std::string key = "; print \"";
+    for (const std::string& line : lines)
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line.back() == '"')
+            prints.push_back(line.substr(key.size(), line.size() - key.size() - 1));
 }
 
 }  // namespace
@@ -257,7 +342,7 @@ int main(int argc, char** argv) {
     if (output.empty()) return standin::Fail(kTool, "no output named in " + project + ".q3asm");
 
     std::string qvm = "; stand-in qvm\r\n";
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, prints;
     for (const std::string& object : objects) {
         std::string assembly;
         if (!standin::ReadFile(object + ".asm", assembly))
@@ -266,6 +351,7 @@ int main(int argc, char** argv) {
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\t" +
                standin::Digest(assembly) + "\r\n";
         texts.push_back(assembly);
+        PrintsOf(asmLines, prints);
     }
 
     const std::string module = ModuleFile(output);
@@ -279,7 +365,7 @@ int main(int argc, char** argv) {
     const std::string directory = standin::DirectoryOf(module);
     if (!directory.empty() && !standin::IsDirectory(directory))
         return standin::Fail(kTool, "Error opening " + module);
-    if (!standin::WriteFile(module, Header(!originalHeader, qvm.size()) + qvm))
+    if (!standin::WriteFile(module, Module(!originalHeader, prints, qvm)))
         return standin::Fail(kTool, "Error opening " + module);
     if (!engine && !standin::WriteFile(MapFile(module), map))
         return standin::Fail(kTool, "Error opening " + MapFile(module));

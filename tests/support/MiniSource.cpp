@@ -178,12 +178,14 @@ void WritePublishedBuildFiles(const std::string& source) {
 
 std::string ModuleListing(const std::string& qvm) {
     std::string listing;
-    // What the module carries follows its binary header.
+    // What the module carries is a text of its lit segment, ended by a NUL.
     const size_t text = qvm.find("; stand-in qvm");
     size_t start = text == std::string::npos ? 0 : text;
-    while (start < qvm.size()) {
+    size_t last = qvm.find('\0', start);
+    if (last == std::string::npos) last = qvm.size();
+    while (start < last) {
         size_t end = qvm.find("\r\n", start);
-        if (end == std::string::npos) end = qvm.size();
+        if (end == std::string::npos || end > last) end = last;
         std::string line = qvm.substr(start, end - start);
         // The digest is the third field of an object's line.
         const size_t first = line.find('\t');

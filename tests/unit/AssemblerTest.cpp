@@ -118,8 +118,12 @@ TEST_F(ModuleHeader, TheStandInPlaysBothBuildsOfQ3asm) {
         ASSERT_GT(bytes.size(), c.headerSize);
         EXPECT_EQ(c.magic, Int(bytes, 0));
         EXPECT_EQ(c.headerSize, Int(bytes, 8));
-        EXPECT_EQ(bytes.size() - c.headerSize, Int(bytes, 12));
-        EXPECT_EQ(0u, bytes.find("; stand-in qvm", c.headerSize) - c.headerSize);
+        // The code, then the data and lit segments, which end the file; the
+        // lit segment ends with what the link read.
+        const uint32_t data = Int(bytes, 16);
+        EXPECT_LE(c.headerSize + Int(bytes, 12), data);
+        EXPECT_EQ(bytes.size(), data + Int(bytes, 20) + Int(bytes, 24));
+        EXPECT_EQ(data + Int(bytes, 20), bytes.find("; stand-in qvm"));
     }
 }
 

@@ -353,8 +353,8 @@ TEST_P(QvmBuildIncludes, CompilesWhatAChangeReachesThroughEveryIncludeRuleAndLin
         EXPECT_TRUE(Compiled().empty());
         EXPECT_TRUE(Linked());
         EXPECT_TRUE(EndsWith(relink.output, EndLine(0, 4, true))) << relink.output;
-        // After the original module header, whichever build linked it.
-        EXPECT_EQ(32u, ReadBytes(module).find("; stand-in qvm"));
+        // The original module header, whichever build linked it.
+        EXPECT_EQ(std::string("\x44\x14\x72\x12", 4), ReadBytes(module).substr(0, 4));
     }
 }
 
@@ -458,8 +458,8 @@ TEST_F(QvmBuildTest, ABatchWithLinesOfItsOwnRunsAsItStands) {
             // A remark is no line of its own.
             EXPECT_TRUE(EndsWith(result.output, EndLine(3, 3, true))) << result.output;
         }
-        // After the original module header: the original q3asm writes no other.
-        EXPECT_EQ(32u, ReadBytes(module).find("; stand-in qvm"));
+        // The original module header: the original q3asm writes no other.
+        EXPECT_EQ(std::string("\x44\x14\x72\x12", 4), ReadBytes(module).substr(0, 4));
     }
     // No link line at all: the batch runs, and makes no module.
     WriteBytes(mod + "\\mod.bat", "cd vm\r\ncall ..\\compile ../one.c\r\ncd ..\r\n");

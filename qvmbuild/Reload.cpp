@@ -1,0 +1,310 @@
+#include "qvmbuild/Reload.h"
+
+// winsock2.h before windows.h, which would bring in the first winsock.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "play/ConsolePassword.h"
+#include "qvmbuild/Paths.h"
+
+namespace qvmbuild {
+
+namespace {
+
+// How long a held port has to answer which game runs there; how long the
+// answer to the reload may take in all, and how long a pause in it ends it
+// (the answer comes as packets with nothing that marks the last).
+const DWORD kAskMs = 1000, kLimitMs = 5000, kQuietMs = 300;
+
+const std::string kOutOfBand("\xff\xff\xff\xff", 4);
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name the game's console takes as one word and that no one could make
+// into more: what a map list offers.
+bool IsMapName(const std::string& name) {
+    if (name.empty() || name.size() > 63) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+    return true;
+}
+
+// The keys (lower case) and values of an info string, "\key\value...".
+std::map<std::string, std::string> InfoOf(const std::string& text) {
+    std::map<std::string, std::string> info;
+    size_t i = text.empty() || text[0] != '\\' ? 0 : 1;
+    while (i < text.size()) {
+        size_t end = text.find('\\', i);
+        const std::string key = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (end == std::string::npos) break;
+        i = end + 1;
+        end = text.find_first_of("\\\n", i);
+        info[Lower(key)] = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (end == std::string::npos || text[end] == '\n') break;
+        i = end + 1;
+    }
+    return info;
+}
+
+// The game's text with the line ends of a console window.
+std::string ConsoleText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+class Winsock {
+public:
+    Winsock() {
+        WSADATA data;
+        m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~Winsock() {
+        if (m_started) WSACleanup();
+    }
+    bool started() const { return m_started; }
+
+private:
+    bool m_started = false;
+};
+
+// A UDP socket of 127.0.0.1 that talks to the game ports of 127.0.0.1 only.
+class Loopback {
+public:
+    Loopback() {
+        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (m_socket == INVALID_SOCKET) return;
+        sockaddr_in self = Address(0);
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
+            closesocket(m_socket);
+            m_socket = INVALID_SOCKET;
+        }
+    }
+    ~Loopback() {
+        if (m_socket != INVALID_SOCKET) closesocket(m_socket);
+    }
+    bool open() const { return m_socket != INVALID_SOCKET; }
+
+    void Send(int port, const std::string& text) {
+        const std::string packet = kOutOfBand + text;
+        sockaddr_in to = Address(port);
+        sendto(m_socket, packet.data(), static_cast<int>(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+    }
+
+    // The next packet from a game port of 127.0.0.1 within `waitMs`,
+    // without its out-of-band mark; false when none came.
+    bool Receive(DWORD waitMs, std::string& packet, int& port) {
+        const ULONGLONG until = GetTickCount64() + waitMs;
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= until) return false;
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(m_socket, &readable);
+            timeval wait;
+            wait.tv_sec = static_cast<long>((until - now) / 1000);
+            wait.tv_usec = static_cast<long>((until - now) % 1000 * 1000);
+            if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
+            char buffer[2048];
+            sockaddr_in from = {};
+            int fromSize = sizeof from;
+            const int n =
+                recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+            // A port that no one holds any more answers with an error of
+            // the network: wait on for the others.
+            if (n < 0) continue;
+            port = ntohs(from.sin_port);
+            if (from.sin_addr.s_addr != htonl(INADDR_LOOPBACK) || port < kFirstGamePort ||
+                port >= kFirstGamePort + kGamePorts || n < 4 || std::string(buffer, 4) != kOutOfBand)
+                continue;
+            packet.assign(buffer + 4, n - 4);
+            return true;
+        }
+    }
+
+private:
+    static sockaddr_in Address(int port) {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<u_short>(port));
+        return address;
+    }
+
+    SOCKET m_socket = INVALID_SOCKET;
+};
+
+// Without the system's table: a port is held when it cannot be had for
+// this program alone.
+std::vector<int> PortsThatCannotBeBound() {
+    std::vector<int> held;
+    Winsock winsock;
+    if (!winsock.started()) return held;
+    for (int port = kFirstGamePort; port < kFirstGamePort + kGamePorts; ++port) {
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (s == INVALID_SOCKET) continue;
+        BOOL exclusive = TRUE;
+        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                   sizeof exclusive);
+        sockaddr_in any = {};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = htons(static_cast<u_short>(port));
+        if (bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) held.push_back(port);
+        closesocket(s);
+    }
+    return held;
+}
+
+struct Game {
+    bool answered = false;
+    std::string mod, map;
+};
+
+// Asks each held port which game runs there, all at once.
+std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports) {
+    const std::string challenge = std::to_string((GetTickCount64() ^ GetCurrentProcessId()) % 1000000000);
+    std::map<int, Game> games;
+    for (int port : ports) {
+        games[port];
+        loopback.Send(port, "getinfo " + challenge);
+    }
+    const ULONGLONG until = GetTickCount64() + kAskMs;
+    size_t answered = 0;
+    std::string packet;
+    int port = 0;
+    while (answered < ports.size()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until || !loopback.Receive(static_cast<DWORD>(until - now), packet, port)) break;
+        const std::string kind = "infoResponse\n";
+        auto game = games.find(port);
+        if (game == games.end() || game->second.answered || packet.compare(0, kind.size(), kind) != 0)
+            continue;
+        std::map<std::string, std::string> info = InfoOf(packet.substr(kind.size()));
+        if (info.count("challenge") && info["challenge"] != challenge) continue;
+        game->second.answered = true;
+        game->second.mod = info["game"];
+        game->second.map = info["mapname"];
+        ++answered;
+    }
+    return games;
+}
+
+// Tells the game on `port` to load `map` again and prints its answer as it
+// comes.
+void ReloadGame(Loopback& loopback, int port, const std::string& mod, const std::string& map,
+                const std::string& password) {
+    Print("Loading " + map + " again in the game of " + mod + " on port " + std::to_string(port) + ":\r\n");
+    loopback.Send(port, "rcon " + password + " devmap " + map);
+    const ULONGLONG until = GetTickCount64() + kLimitMs;
+    bool heard = false;
+    std::string text, packet;
+    int from = 0;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until) break;
+        DWORD wait = static_cast<DWORD>(until - now);
+        if (heard && wait > kQuietMs) wait = kQuietMs;
+        if (!loopback.Receive(wait, packet, from)) break;
+        const std::string kind = "print\n";
+        if (from != port || packet.compare(0, kind.size(), kind) != 0) continue;
+        heard = true;
+        text = ConsoleText(packet.substr(kind.size()));
+        Print(text);
+    }
+    if (!heard)
+        Print("Port " + std::to_string(port) + ": no answer.\r\n");
+    else if (text.empty() || text.back() != '\n')
+        Print("\r\n");
+}
+
+void ReloadMod(const std::string& moduleFolder, const std::string& mod, const std::vector<int>& ports) {
+    std::string password;
+    if (!play::ReadConsolePassword(moduleFolder, password)) {
+        Print("No console password is kept for " + mod +
+              ": a game that runs it is not told to load the new modules (Play Mod starts the game with "
+              "one).\r\n");
+        return;
+    }
+    Winsock winsock;
+    Loopback loopback;
+    if (!winsock.started() || !loopback.open()) {
+        Print("The games that run " + mod +
+              " could not be asked to load the new modules: " + SystemReason(WSAGetLastError()) + ".\r\n");
+        return;
+    }
+    const std::map<int, Game> games = AskGames(loopback, ports);
+    for (const auto& entry : games) {
+        const int port = entry.first;
+        const Game& game = entry.second;
+        if (!game.answered) {
+            Print("Port " + std::to_string(port) + ": no answer.\r\n");
+        } else if (Lower(game.mod) != Lower(mod)) {
+            continue;
+        } else if (!IsMapName(game.map)) {
+            Print("The game of " + mod + " on port " + std::to_string(port) + " runs a map named \"" +
+                  game.map + "\", which is not loaded again from here.\r\n");
+        } else {
+            ReloadGame(loopback, port, mod, game.map, password);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<int> HeldGamePorts() {
+    ULONG size = 0;
+    std::vector<unsigned char> buffer(1);
+    DWORD result = ERROR_INSUFFICIENT_BUFFER;
+    for (int tries = 0; tries < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++tries) {
+        if (size > buffer.size()) buffer.resize(size);
+        size = static_cast<ULONG>(buffer.size());
+        result = GetExtendedUdpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0);
+    }
+    if (result != NO_ERROR) return PortsThatCannotBeBound();
+    std::set<int> held;
+    const MIB_UDPTABLE* table = reinterpret_cast<const MIB_UDPTABLE*>(buffer.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const MIB_UDPROW& row = table->table[i];
+        const int port = ntohs(static_cast<u_short>(row.dwLocalPort));
+        const uint32_t address = ntohl(row.dwLocalAddr);
+        // What a packet to 127.0.0.1 reaches: the port of every address, or
+        // of the loopback's.
+        if (port >= kFirstGamePort && port < kFirstGamePort + kGamePorts &&
+            (address == INADDR_ANY || (address >> 24) == 127))
+            held.insert(port);
+    }
+    return std::vector<int>(held.begin(), held.end());
+}
+
+void ReloadRunningGames(const std::vector<std::string>& moduleFolders) {
+    // The mods and their module folders: <game>\<mod>\vm.
+    std::map<std::string, std::pair<std::string, std::string>> mods;
+    for (const std::string& given : moduleFolders) {
+        const std::string folder = FullPath(given, "");
+        const std::string modFolder = DirectoryOf(folder);
+        if (Lower(NameOf(folder)) != "vm" || NameOf(modFolder).empty() || modFolder.size() <= 3) continue;
+        mods.emplace(Lower(NameOf(modFolder)), std::make_pair(folder, NameOf(modFolder)));
+    }
+    if (mods.empty()) return;
+    const std::vector<int> ports = HeldGamePorts();
+    if (ports.empty()) return;
+    for (const auto& mod : mods) ReloadMod(mod.second.first, mod.second.second, ports);
+}
+
+}  // namespace qvmbuild
