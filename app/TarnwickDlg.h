@@ -97,7 +97,10 @@ public:
     // printed. False, with the reason in `output`, when it could not start.
     bool RunProjectBuild(const std::string& directory, DWORD& exitCode, std::string& output);
 
-    // mod/BuildScripts.cpp and mod/Launcher.cpp: the generated build files
+    // play/PlaySettings.cpp: File > Play Settings, the launcher's settings.
+    void OnPlaySettings();
+
+    // mod/BuildScripts.cpp and play/Launcher.cpp: the generated build files
     // and the launcher.
     // The mod's name: the last component of its project directory.
     static std::string ModName(const std::string& directory);

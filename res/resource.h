@@ -12,6 +12,7 @@
 #define IDD_SETTINGS 135
 #define IDD_ADD_MOD 136
 #define IDD_PACKAGE_MOD 140
+#define IDD_PLAY_SETTINGS 145
 
 // Icon, menu and strings.
 #define IDR_MAINFRAME 128
@@ -35,6 +36,7 @@
 #define ID_VIEW_SETTINGS 32773
 #define ID_FILE_ADD_MOD 32774
 #define ID_FILE_PACKAGE_MOD 32780
+#define ID_FILE_PLAY_SETTINGS 32790
 
 // Controls of the setup pages and the settings view.
 #define IDC_BROWSE_GAME 1000
@@ -71,6 +73,13 @@
 #define IDC_PACKAGE_TITLE 1041
 #define IDC_PACKAGE_FOLDER 1042
 #define IDC_PACKAGE_BROWSE 1043
+
+// Controls of Play Settings.
+#define IDC_PLAY_MAP 1060
+#define IDC_PLAY_GAMETYPE 1061
+#define IDC_PLAY_BOTS 1062
+#define IDC_PLAY_SKILL 1063
+#define IDC_PLAY_MORE 1064
 
 // Private message that starts the start-up sequence: WM_APP + 1, in the
 // application's own range. (WM_USER + 1 is the dialog manager's
