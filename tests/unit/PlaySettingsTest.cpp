@@ -377,41 +377,61 @@ TEST_F(Play, TheLauncherPassesTheConsolePasswordOnlyWhenItIsThirtyTwoHexDigits) 
 }
 
 TEST_F(Play, ALauncherRewrittenWhileItsGameRunsIsNotReadOnFromTheMiddle) {
-    dlg.WriteLauncher(mod);
-    WriteBytes(game + "\\quake3.wait", "");
-    DeleteFileA((game + "\\quake3.log").c_str());
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    tarnwick_test::ProcessGroup group;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string why;
-    ASSERT_TRUE(group.Start(std::string(system) + "\\cmd.exe", "cmd /d /c \"\"" + launcher + "\"\"",
-                            elsewhere, startup, false, CREATE_NO_WINDOW, process, why))
-        << why;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int i = 0; i < 600 && !Exists(game + "\\quake3.log"); ++i) Sleep(50);
-    ASSERT_TRUE(Exists(game + "\\quake3.log"));
+    // Runs `text` as the launcher until its game runs, then writes over it
+    // in place a text with a line, where cmd would read on, that leaves a
+    // file; with `settings` Play Settings writes the launcher first. True
+    // when cmd read that line.
+    auto readOn = [&](const std::string& text, bool settings) {
+        WriteBytes(launcher, text);
+        DeleteFileA((game + "\\reread.txt").c_str());
+        DeleteFileA((game + "\\quake3.log").c_str());
+        WriteBytes(game + "\\quake3.wait", "");
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        tarnwick_test::ProcessGroup group;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string why;
+        EXPECT_TRUE(group.Start(std::string(system) + "\\cmd.exe", "cmd /d /c \"\"" + launcher + "\"\"",
+                                elsewhere, startup, false, CREATE_NO_WINDOW, process, why))
+            << why;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 600 && !Exists(game + "\\quake3.log"); ++i) Sleep(50);
+        EXPECT_TRUE(Exists(game + "\\quake3.log"));
+        if (settings) {
+            // The game runs: Play Settings writes the launcher anew.
+            Settings([&](ModalRun& run) {
+                run.SetText(IDC_PLAY_MAP, "q3dm17");
+                run.Click(IDOK);
+            });
+            EXPECT_NE(std::string::npos, ReadBytes(launcher).find("set \"map=q3dm17\""));
+        }
+        // Where cmd stands: after the line that started the game.
+        const size_t start = text.find("\"%folder%\\%program%\" +set");
+        const size_t at = text.find("\r\n", start) + 2;
+        const std::string rewritten = "rem " + std::string(at - 6, 'x') + "\r\n" +
+                                      "echo read again>\"%~dp0reread.txt\"\r\n" + ReadBytes(launcher);
+        HANDLE file = CreateFileA(launcher.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        EXPECT_TRUE(
+            WriteFile(file, rewritten.data(), static_cast<DWORD>(rewritten.size()), &written, nullptr));
+        CloseHandle(file);
+        DeleteFileA((game + "\\quake3.wait").c_str());
+        EXPECT_TRUE(group.WaitAll(kRunLimitMs));
+        return Exists(game + "\\reread.txt");
+    };
 
-    // The game runs: Play Settings writes the launcher anew, longer, with a
-    // line where the old one ended that would show a read from the middle.
-    Settings([&](ModalRun& run) {
-        run.SetText(IDC_PLAY_MAP, "q3dm17");
-        run.Click(IDOK);
-    });
-    std::string text = ReadBytes(launcher);
-    ASSERT_NE(std::string::npos, text.find("set \"map=q3dm17\""));
-    const std::string old = launcher::Text(modName, "quake3.exe");
-    const std::string marker = "\r\necho read again>\"%~dp0reread.txt\"\r\n";
-    text = text.substr(0, old.size()) + marker + marker + text.substr(old.size());
-    WriteBytes(launcher, text);
-
-    DeleteFileA((game + "\\quake3.wait").c_str());
-    EXPECT_TRUE(group.WaitAll(kRunLimitMs));
-    EXPECT_FALSE(Exists(game + "\\reread.txt"));
-    EXPECT_FALSE(Exists(elsewhere + "\\reread.txt"));
+    // A launcher that ended on a line of its own would read the new text
+    // from the middle.
+    std::string split = launcher::Text(modName, "quake3.exe");
+    split.replace(split.find("%options%& exit /b"), 18, "%options%\r\nexit /b");
+    EXPECT_TRUE(readOn(split, false));
+    // Today's never does, and Play Settings writes it while the game runs.
+    EXPECT_FALSE(readOn(launcher::Text(modName, "quake3.exe"), false));
+    EXPECT_FALSE(readOn(launcher::Text(modName, "quake3.exe"), true));
 }
 
 TEST_F(Play, PlayPassesTheModsPasswordInTheLaunchersEnvironmentAlone) {
