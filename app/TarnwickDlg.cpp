@@ -28,6 +28,7 @@ bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
         {IDC_ADD_FILE, &CTarnwickDlg::OnAddFile},
         {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
         {ID_FILE_PACKAGE_MOD, &CTarnwickDlg::OnPackageMod},
+        {ID_FILE_PLAY_SETTINGS, &CTarnwickDlg::OnPlaySettings},
     };
     return Route(*this, routes, id, notifyCode);
 }
@@ -71,6 +72,21 @@ BOOL CTarnwickDlg::OnInitDialog() {
             AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
             AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
+    }
+
+    // A dialog program opens in the middle of the screen, not where the
+    // system puts a new window (its top left corner).
+    RECT window;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetWindowRect(m_hWnd, &window) &&
+        GetMonitorInfoA(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        const int width = window.right - window.left, height = window.bottom - window.top;
+        const int x = area.left + (area.right - area.left - width) / 2;
+        const int y = area.top + (area.bottom - area.top - height) / 2;
+        SetWindowPos(m_hWnd, nullptr, x > area.left ? x : area.left, y > area.top ? y : area.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));

@@ -97,7 +97,10 @@ public:
     // release/PackageMod.cpp: Package Mod, the release of a mod as a pk3.
     void OnPackageMod();
 
-    // mod/BuildScripts.cpp and mod/Launcher.cpp: the generated build files
+    // play/PlaySettings.cpp: File > Play Settings, the launcher's settings.
+    void OnPlaySettings();
+
+    // mod/BuildScripts.cpp and play/Launcher.cpp: the generated build files
     // and the launcher.
     // The mod's name: the last component of its project directory.
     static std::string ModName(const std::string& directory);

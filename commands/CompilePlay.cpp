@@ -4,7 +4,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cstdint>
 #include <vector>
 
 #include "app/TarnwickDlg.h"
@@ -13,7 +12,9 @@
 #include "framework/FileFind.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
-#include "mod/Launcher.h"
+#include "play/ConsolePassword.h"
+#include "play/Launcher.h"
+#include "play/Maps.h"
 
 namespace {
 
@@ -33,58 +34,14 @@ std::vector<std::string> Entries(const std::string& folder, const std::string& p
     return names;
 }
 
-uint32_t Little(const std::string& bytes, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// Whether a pk3 (a zip) has an entry under vm/, read from its central
-// directory as the game reads it; a file that is no zip has none.
+// Whether a pk3 has an entry under vm/, as the game reads its names; a file
+// that is no zip has none.
 bool HasModules(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    auto read = [&](uint64_t offset, size_t size, std::string& bytes) {
-        bytes.assign(size, '\0');
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        DWORD got = 0;
-        return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-               (size == 0 || ReadFile(file, &bytes[0], static_cast<DWORD>(size), &got, nullptr)) &&
-               got == size;
-    };
-    bool found = false;
-    LARGE_INTEGER length;
-    std::string tail, directory;
-    // The end record stands in the last 22 bytes, before a comment of up to
-    // 64 KB.
-    if (GetFileSizeEx(file, &length) && length.QuadPart >= 22) {
-        const uint64_t size = static_cast<uint64_t>(length.QuadPart);
-        const size_t span = static_cast<size_t>(size < 22 + 65535 ? size : 22 + 65535);
-        if (read(size - span, span, tail)) {
-            for (size_t at = span - 22 + 1; at-- > 0;) {
-                if (Little(tail, at, 4) != 0x06054b50) continue;
-                const uint32_t count = Little(tail, at + 10, 2), bytes = Little(tail, at + 12, 4),
-                               offset = Little(tail, at + 16, 4);
-                if (offset + static_cast<uint64_t>(bytes) > size || !read(offset, bytes, directory)) break;
-                size_t entry = 0;
-                for (uint32_t i = 0; i < count && entry + 46 <= directory.size() && !found; ++i) {
-                    if (Little(directory, entry, 4) != 0x02014b50) break;
-                    const size_t nameLength = Little(directory, entry + 28, 2);
-                    const size_t next = entry + 46 + nameLength + Little(directory, entry + 30, 2) +
-                                        Little(directory, entry + 32, 2);
-                    if (entry + 46 + nameLength > directory.size()) break;
-                    const std::string name = fw::MakeLower(directory.substr(entry + 46, nameLength));
-                    found = name.compare(0, 3, "vm/") == 0 && name.size() > 3;
-                    entry = next;
-                }
-                break;
-            }
-        }
-    }
-    CloseHandle(file);
-    return found;
+    std::vector<std::string> names;
+    if (!play::ZipEntryNames(path, names)) return false;
+    for (const std::string& name : names)
+        if (name.size() > 3 && fw::MakeLower(name.substr(0, 3)) == "vm/") return true;
+    return false;
 }
 
 // What ioquake3 would load from its home folder for `mod` in place of the
@@ -120,10 +77,13 @@ std::string LauncherText(const std::string& path) {
     return text;
 }
 
-// Starts `file` in `directory` through the shell; tells the user when the
-// shell refuses.
-void Launch(const std::string& file, const std::string& directory) {
+// Starts `file` in `directory` through the shell, with `environment` added
+// to what the started program inherits; tells the user when the shell
+// refuses.
+void Launch(const std::string& file, const std::string& directory,
+            const std::vector<fw::EnvironmentEntry>& environment = {}) {
     fw::ShellRequest request;
+    request.environment = environment;
     request.verb = "open";
     request.file = file;
     request.directory = directory;
@@ -181,5 +141,12 @@ void CTarnwickDlg::OnPlayMod() {
                 return;
         }
     }
-    Launch(launcher, m_strGameDir);
+    // The mod's console password goes to this start of the game alone, so
+    // that a build can reach the running game. Without one the game still
+    // starts; a build then finds no game to reload and says so.
+    std::vector<fw::EnvironmentEntry> environment;
+    std::string password, error;
+    if (play::ObtainConsolePassword(m_strGameDir + "\\" + ModName(directory) + "\\vm", password, error))
+        environment.push_back({launcher::kPasswordVariable, password});
+    Launch(launcher, m_strGameDir, environment);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -21,6 +22,12 @@ struct OpenFileRequest {
     std::string initialDirectory;  // where the dialog starts; empty: the system's choice
 };
 
+// A variable that a started program finds in its environment.
+struct EnvironmentEntry {
+    std::string name;
+    std::string value;
+};
+
 struct ShellRequest {
     HWND owner = nullptr;
     std::string verb;
@@ -28,6 +35,9 @@ struct ShellRequest {
     std::string parameters;
     std::string directory;
     int show = SW_SHOW;
+    // Added to what the started program inherits, for that program alone
+    // (and what it starts in turn); never left in this program's own.
+    std::vector<EnvironmentEntry> environment;
 };
 
 class Interaction {

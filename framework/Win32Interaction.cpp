@@ -137,11 +137,52 @@ int Win32Interaction::ChooseFile(const OpenFileRequest& request, std::string& pa
 }
 
 INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
-    HINSTANCE result =
-        ShellExecuteA(request.owner, request.verb.c_str(), request.file.c_str(),
-                      request.parameters.empty() ? nullptr : request.parameters.c_str(),
-                      request.directory.empty() ? nullptr : request.directory.c_str(), request.show);
-    return reinterpret_cast<INT_PTR>(result);
+    if (request.environment.empty()) {
+        HINSTANCE result =
+            ShellExecuteA(request.owner, request.verb.c_str(), request.file.c_str(),
+                          request.parameters.empty() ? nullptr : request.parameters.c_str(),
+                          request.directory.empty() ? nullptr : request.directory.c_str(), request.show);
+        return reinterpret_cast<INT_PTR>(result);
+    }
+    // The shell gives the program it starts a copy of this process's
+    // environment: the entries are in it only for that start, which ends
+    // before the shell returns, and the old values come back at once.
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> saved;
+    for (const EnvironmentEntry& entry : request.environment) {
+        Saved old{entry.name, std::string(), false};
+        const DWORD size = GetEnvironmentVariableA(entry.name.c_str(), nullptr, 0);
+        if (size > 0) {
+            std::vector<char> buffer(size);
+            const DWORD got = GetEnvironmentVariableA(entry.name.c_str(), buffer.data(), size);
+            old.had = got < size;
+            if (old.had) old.value.assign(buffer.data(), got);
+        }
+        saved.push_back(old);
+        SetEnvironmentVariableA(entry.name.c_str(), entry.value.c_str());
+    }
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    // Started before ShellExecuteEx returns, not later on another thread.
+    info.fMask = SEE_MASK_NOASYNC;
+    info.hwnd = request.owner;
+    info.lpVerb = request.verb.c_str();
+    info.lpFile = request.file.c_str();
+    info.lpParameters = request.parameters.empty() ? nullptr : request.parameters.c_str();
+    info.lpDirectory = request.directory.empty() ? nullptr : request.directory.c_str();
+    info.nShow = request.show;
+    const BOOL started = ShellExecuteExA(&info);
+    const DWORD error = GetLastError();
+    for (auto old = saved.rbegin(); old != saved.rend(); ++old)
+        SetEnvironmentVariableA(old->name.c_str(), old->had ? old->value.c_str() : nullptr);
+    // The same answers as ShellExecute's: above 32 started, else its code.
+    const INT_PTR code = reinterpret_cast<INT_PTR>(info.hInstApp);
+    if (started) return code > 32 ? code : 33;
+    if (code > 0 && code <= 32) return code;
+    return error > 0 && error <= 32 ? static_cast<INT_PTR>(error) : 0;
 }
 
 }  // namespace fw

@@ -13,6 +13,7 @@
 #define IDD_ADD_MOD 136
 #define IDD_PACKAGE_MOD 140
 #define IDD_PACKAGE_BUILD 141
+#define IDD_PLAY_SETTINGS 145
 
 // Icon, menu and strings.
 #define IDR_MAINFRAME 128
@@ -36,6 +37,7 @@
 #define ID_VIEW_SETTINGS 32773
 #define ID_FILE_ADD_MOD 32774
 #define ID_FILE_PACKAGE_MOD 32780
+#define ID_FILE_PLAY_SETTINGS 32790
 
 // Controls of the setup pages and the settings view.
 #define IDC_BROWSE_GAME 1000
@@ -76,6 +78,12 @@
 // Controls of the build window of Package Mod.
 #define IDC_BUILD_DOING 1044
 #define IDC_BUILD_LAST 1045
+// Controls of Play Settings.
+#define IDC_PLAY_MAP 1060
+#define IDC_PLAY_GAMETYPE 1061
+#define IDC_PLAY_BOTS 1062
+#define IDC_PLAY_SKILL 1063
+#define IDC_PLAY_MORE 1064
 
 // Private message that starts the start-up sequence: WM_APP + 1, in the
 // application's own range. (WM_USER + 1 is the dialog manager's

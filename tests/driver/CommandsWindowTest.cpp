@@ -8,6 +8,7 @@
 
 #include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
+#include "play/ConsolePassword.h"
 #include "res/resource.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
@@ -122,6 +123,63 @@ TEST_F(Commands, PlayModStartsTheGameWithTheMod) {
     log = Read(kGame + "\\quake3.log");
     EXPECT_EQ("+set fs_game mymod\n" + kGame + "\n" + kGame + "\\quake3.exe\n", log);
     EXPECT_TRUE(app.Running());
+}
+
+// File > Play Settings through the window: a map and bots chosen, then Play
+// Mod starts the game on that map with them and with the mod's console
+// password. The window opens in the middle of the screen, the dialog over it.
+TEST_F(Commands, PlaySettingsThenPlayModStartsTheChosenMap) {
+    RECT window, area;
+    ASSERT_TRUE(GetWindowRect(app.main(), &window));
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    EXPECT_NEAR((area.left + area.right) / 2, (window.left + window.right) / 2, 2);
+    EXPECT_NEAR((area.top + area.bottom) / 2, (window.top + window.bottom) / 2, 2);
+
+    CreateDirectoryA((kGame + "\\baseq3").c_str(), nullptr);
+    CreateDirectoryA((kGame + "\\baseq3\\maps").c_str(), nullptr);
+    WriteBytes(kGame + "\\baseq3\\maps\\q3dm7.bsp", "IBSP");
+    CreateDirectoryA((kMod + "\\vm").c_str(), nullptr);
+    SelectMod();
+    app.Activate(app.main());
+    driver::TypeChord({VK_MENU, 'F'});
+    driver::TypeChord({'T'});
+    // New Mod of an older Tarnwick wrote a launcher of one line.
+    const driver::MessageBoxSeen question = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, question.hwnd);
+    EXPECT_EQ(0u, question.text.find("The launcher " + kGame + "\\mymod.bat is of an older form"))
+        << question.text;
+    driver::Click(question.hwnd, IDYES);
+    HWND dialog = app.WaitForWindow("Play Settings");
+    ASSERT_NE(nullptr, dialog);
+    RECT box;
+    ASSERT_TRUE(GetWindowRect(dialog, &box));
+    EXPECT_NEAR((window.left + window.right) / 2, (box.left + box.right) / 2, 2);
+    HWND maps = GetDlgItem(dialog, IDC_PLAY_MAP);
+    ASSERT_EQ(1, SendMessageA(maps, CB_GETCOUNT, 0, 0));
+    SendMessageA(maps, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ("q3dm7", driver::Text(maps));
+    SetWindowTextA(GetDlgItem(dialog, IDC_PLAY_BOTS), "4");
+    driver::Click(dialog, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    for (int i = 0; i < 100 && Read(kGame + "\\mymod.bat").find("q3dm7") == std::string::npos; ++i)
+        driver::Sleep(50);
+    EXPECT_EQ("quake3 +set fs_game mymod", Read(kGame + "\\mymod.bat.bak"));
+
+    SelectMod();
+    driver::Click(app.main(), IDC_PLAY_MOD);
+    std::string log;
+    for (int i = 0; i < 300 && log.find('\n') == std::string::npos; ++i) {
+        driver::Sleep(100);
+        log = Read(kGame + "\\quake3.log");
+    }
+    EXPECT_TRUE(app.WaitForItsPrograms(30000));
+    std::string password;
+    ASSERT_TRUE(play::ReadConsolePassword(kMod + "\\vm", password));
+    EXPECT_EQ("+set fs_game mymod +set sv_pure 0 +set rconPassword " + password +
+                  " +set g_gametype 0 +set bot_minplayers 4 +set g_spSkill 2 +devmap q3dm7\n" + kGame + "\n" +
+                  kGame + "\\quake3.exe\n",
+              Read(kGame + "\\quake3.log"));
+    EXPECT_EQ(std::string::npos, Read(kGame + "\\mymod.bat").find(password));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
+#include "play/ConsolePassword.h"
 #include "res/resource.h"
 #include "support/Registry.h"
 #include "support/MiniSource.h"
@@ -109,11 +110,17 @@ void WriteSource() {
     WriteBytes(kVcVars, "@echo off\r\nset MSVCDir=" + kGame + "\\VC98\r\n");
 }
 
-// The lines of a launcher that name the game folder, the program it starts
-// and the mod.
+// The lines of a launcher that name the program it starts and the mod.
 std::string Launcher(const std::string& mod) {
-    return "set \"folder=" + kGame + "\"\r\nset \"program=ioquake3.x86_64.exe\"\r\nset \"mod=" + mod +
-           "\"\r\n";
+    return "set \"program=ioquake3.x86_64.exe\"\r\nset \"mod=" + mod + "\"\r\n";
+}
+
+// What the launcher passes of the mod's console password, which Play hands
+// it for the start.
+std::string Rcon(const std::string& moduleFolder) {
+    std::string password;
+    EXPECT_TRUE(play::ReadConsolePassword(moduleFolder, password)) << moduleFolder;
+    return " +set rconPassword " + password;
 }
 
 FILETIME WriteTime(const std::string& path) {
@@ -365,7 +372,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
-    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0\n" + kGame + "\n" + kGame + "\\ioquake3.x86_64.exe\n",
+    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0" + Rcon(kGame + "\\journeymod\\vm") +
+                  " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
+                  "\\ioquake3.x86_64.exe\n",
               Play(1));
 
     // A second mod made from the first, after the modder has changed the
@@ -424,7 +433,9 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ("0", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ParentProj"));
     EXPECT_NE(std::string::npos, Read(kGame + "\\secondmod.bat").find(Launcher("secondmod")));
     CompileAll(2, kSecond, "secondmod");
-    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0\n" + kGame + "\n" + kGame + "\\ioquake3.x86_64.exe\n",
+    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0" + Rcon(kGame + "\\secondmod\\vm") +
+                  " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
+                  "\\ioquake3.x86_64.exe\n",
               Play(2));
 
     // Esc ends the program; started again it goes straight to the list.

@@ -11,7 +11,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/Strings.h"
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 #include "mod/AddModDlg.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
@@ -111,7 +111,7 @@ TEST_F(AddMod, ListsTheFolderWithNoParentAndBuildFilesForThisGame) {
         EXPECT_EQ(ReadBytes(mod + "\\" + s + ".dat") + "\r\nq3asm -f ../" + s + "\r\n:quit\r\ncd ..",
                   ReadBytes(mod + "\\" + s + "\\" + s + ".bat"));
     }
-    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text("mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 }
 
 // A generated batch or list that a person edited is kept beside it before

@@ -6,7 +6,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -201,11 +201,11 @@ TEST_F(BuildScripts, TheLauncherIsWrittenWholeOverAnOlderOne) {
     WriteBytes(game + "\\mymod.bat", std::string(3000, 'x'));  // an older, longer launcher
     ScriptedInteraction person;
     dlg.WriteLauncher(dir);
-    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text("mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 
     // A project directory with a trailing backslash has no last component.
     dlg.WriteLauncher(dir + "\\");
-    EXPECT_EQ(launcher::Text(game, "", "quake3.exe"), ReadBytes(game + "\\.bat"));
+    EXPECT_EQ(launcher::Text("", "quake3.exe"), ReadBytes(game + "\\.bat"));
     EXPECT_TRUE(person.messages.empty());
 }
 

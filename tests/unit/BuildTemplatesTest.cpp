@@ -16,7 +16,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/MiniSource.h"
@@ -531,7 +531,7 @@ TEST_P(BuildTemplatesApart, AModFromAnotherMachineBuildsIntoThisGameOnceAdded) {
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
     EXPECT_EQ(AllFour("mymod.v2"), Built("mymod.v2"));
     EXPECT_FALSE(Exists("c:\\elsewhere"));
-    EXPECT_EQ(launcher::Text(game, "mymod.v2", "quake3.exe"), ReadBytes(game + "\\mymod.v2.bat"));
+    EXPECT_EQ(launcher::Text("mymod.v2", "quake3.exe"), ReadBytes(game + "\\mymod.v2.bat"));
 }
 
 // A source without menudef.h still makes a mod, with no message. Its bots

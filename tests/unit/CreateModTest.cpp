@@ -9,7 +9,7 @@
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 #include "res/resource.h"
 #include "support/MainDialogFixture.h"
 #include "support/ScriptedInteraction.h"
@@ -108,7 +108,7 @@ TEST_F(CreateMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
     EXPECT_EQ("1", ReadValue("Project 2", "ParentProj"));
     EXPECT_EQ("My Mod", ReadValue("Project 2", "ProjName"));
-    EXPECT_EQ(launcher::Text(game, "mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text("mymod", "quake3.exe"), ReadBytes(game + "\\mymod.bat"));
 
     EXPECT_EQ("#define\tGAMEVERSION \"mymod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_EQ("#define\tGAME_VERSION\t\t\"mymod-1\"\n#define\tCS_GAME_VERSION 20\n",
@@ -125,7 +125,7 @@ TEST_F(CreateMod, WithTheBoxClearedTheHeadersStayAsCopied) {
     dlg.OnCreateMod();
     EXPECT_EQ(kGLocal, ReadBytes(mod + "\\game\\g_local.h"));
     EXPECT_FALSE(Exists(mod + "\\game\\g_local.bak"));
-    EXPECT_EQ(launcher::Text(game, "plain", "quake3.exe"), ReadBytes(game + "\\plain.bat"));
+    EXPECT_EQ(launcher::Text("plain", "quake3.exe"), ReadBytes(game + "\\plain.bat"));
     EXPECT_EQ((std::pair<std::string, int>("Plain", 2)), Lines().back());
     EXPECT_TRUE(person.messages.empty());
 }
@@ -215,7 +215,7 @@ TEST_F(CreateMod, ATrailingBackslashStillNamesTheMod) {
     person.ExpectMessage("Directory " + mod + " does not exist. Create?", IDYES);
     dlg.OnCreateMod();
     EXPECT_EQ(mod, ReadValue("Project 2", "SourceDir"));
-    EXPECT_EQ(launcher::Text(game, "newmod", "quake3.exe"), ReadBytes(game + "\\newmod.bat"));
+    EXPECT_EQ(launcher::Text("newmod", "quake3.exe"), ReadBytes(game + "\\newmod.bat"));
     EXPECT_FALSE(Exists(game + "\\.bat"));
     EXPECT_EQ("#define\tGAMEVERSION \"newmod\"\n", ReadBytes(mod + "\\game\\g_local.h"));
     const std::string output = ReadBytes(mod + "\\ui\\ui.q3asm");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 #include "support/Holder.h"
 #include "support/MainDialogFixture.h"
 #include "support/Processes.h"
@@ -98,7 +98,9 @@ protected:
     }
 
     std::string Log(const std::string& program) const {
-        return "+set fs_game mymod +set sv_pure 0\n" + game + "\n" + game + "\\" + program + "\n";
+        return "+set fs_game mymod +set sv_pure 0 +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill "
+               "2\n" +
+               game + "\n" + game + "\\" + program + "\n";
     }
 
     TempDir tmp;
@@ -165,23 +167,62 @@ TEST_F(Launcher, TheProgramIsTheFirstOfTheGameFolderInTheOrderOfTheTable) {
                 "\\mymod.bat starts quake3.exe; edit its \"program\" line to start "
                 "another program.");
         dlg.WriteLauncher(mod);
-        EXPECT_EQ(launcher::Text(game, "mymod", program), ReadBytes(game + "\\mymod.bat"));
+        EXPECT_EQ(launcher::Text("mymod", program), ReadBytes(game + "\\mymod.bat"));
         EXPECT_EQ(program, launcher::ProgramOf(ReadBytes(game + "\\mymod.bat")));
     }
 }
 
-TEST(LauncherText, IsABatchThatStartsTheProgramByItsFullPathFromTheGameFolder) {
+TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
+    launcher::Settings settings;
+    settings.map = "q3dm17";
+    settings.gametype = "3";
+    settings.bots = "5";
+    settings.skill = "4";
+    settings.more = "+set timelimit 10";
     EXPECT_EQ(
         "@echo off\r\n"
-        "rem Starts the game with the mod mymod, from the game folder wherever this file is run from.\r\n"
-        "rem To play it on another game program of that folder, put the program's\r\n"
-        "rem file name in the line that sets \"program\".\r\n"
+        "rem Starts the game with the mod mymod: the game program of the folder this file lies in,\r\n"
+        "rem with the play settings below (Tarnwick's Play Settings writes them).\r\n"
+        "rem map: the map to start, empty for the game's menu. gametype: 0 free for all,\r\n"
+        "rem 1 tournament, 3 team deathmatch, 4 capture the flag. bots: the players that\r\n"
+        "rem bots fill up to. skill: the bots' skill, 1 to 5. more: further arguments.\r\n"
         "setlocal\r\n"
-        "set \"folder=C:\\Games\\Quake III Arena (1.32) 100%%\"\r\n"
+        "set \"map=q3dm17\"\r\n"
+        "set \"gametype=3\"\r\n"
+        "set \"bots=5\"\r\n"
+        "set \"skill=4\"\r\n"
+        "set \"more=+set timelimit 10\"\r\n"
+        "rem To play on another game program of that folder, put the program's file\r\n"
+        "rem name in the line that sets \"program\".\r\n"
         "set \"program=quake3e.x64.exe\"\r\n"
         "set \"mod=mymod\"\r\n"
+        "set \"folder=%~dp0\"\r\n"
+        "set \"folder=%folder:~0,-1%\"\r\n"
         "cd /d \"%folder%\"\r\n"
         "if not exist \"%folder%\\%program%\" goto missing\r\n"
+        "rem The console password that Tarnwick gives this start lets a build ask the\r\n"
+        "rem running game to load its map again; only 32 hexadecimal digits are passed.\r\n"
+        "rem The value is looked at through the lines that \"set\" prints, never put into\r\n"
+        "rem a command before it is known to hold only those digits.\r\n"
+        "set \"rcon=\"\r\n"
+        "if not defined TARNWICK_CONSOLE_PASSWORD goto settings\r\n"
+        "for /f \"tokens=7 delims=0123456789abcdefABCDEF=\" %%x in ('set TARNWICK_CONSOLE_PASSWORD') do goto "
+        "settings\r\n"
+        "for /f \"tokens=3 delims==\" %%x in ('set TARNWICK_CONSOLE_PASSWORD') do goto settings\r\n"
+        "set \"pw=%TARNWICK_CONSOLE_PASSWORD%\"\r\n"
+        "if \"%pw:~0,1%\"==\"=\" goto settings\r\n"
+        "if \"%pw:~31,1%\"==\"\" goto settings\r\n"
+        "if not \"%pw:~32%\"==\"\" goto settings\r\n"
+        "set \"rcon= +set rconPassword %pw%\"\r\n"
+        ":settings\r\n"
+        "set \"pw=\"\r\n"
+        "set \"TARNWICK_CONSOLE_PASSWORD=\"\r\n"
+        "set \"options=\"\r\n"
+        "if defined gametype set \"options=%options% +set g_gametype %gametype%\"\r\n"
+        "if defined bots set \"options=%options% +set bot_minplayers %bots%\"\r\n"
+        "if defined skill set \"options=%options% +set g_spSkill %skill%\"\r\n"
+        "if defined more set \"options=%options% %more%\"\r\n"
+        "if defined map set \"options=%options% +devmap %map%\"\r\n"
         "if /i not \"%program:~0,7%\"==\"quake3e\" goto start\r\n"
         "rem Quake3e reads every pk3 and pk3dir before any plain folder, so the base\r\n"
         "rem game's modules would run in place of the mod's: the mod's own go into a\r\n"
@@ -193,8 +234,9 @@ TEST(LauncherText, IsABatchThatStartsTheProgramByItsFullPathFromTheGameFolder) {
         "for %%m in (qagame cgame ui) do call :module %%m\r\n"
         "if defined failed goto notcopied\r\n"
         ":start\r\n"
-        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0\r\n"
-        "exit /b\r\n"
+        "rem One line starts the game and ends this file, read whole before the game\r\n"
+        "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
+        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%%options%& exit /b\r\n"
         ":missing\r\n"
         "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
         "pause\r\n"
@@ -212,7 +254,7 @@ TEST(LauncherText, IsABatchThatStartsTheProgramByItsFullPathFromTheGameFolder) {
         "echo The mod's modules could not be put into \"%dev%\": the game was not started.\r\n"
         "pause\r\n"
         "exit /b 1\r\n",
-        launcher::Text("C:\\Games\\Quake III Arena (1.32) 100%", "mymod", "quake3e.x64.exe"));
+        launcher::Text("mymod", "quake3e.x64.exe", settings));
 }
 
 TEST(LauncherText, TheProgramIsReadFromALauncherAsWrittenOrEdited) {
@@ -230,8 +272,8 @@ TEST(LauncherText, TheProgramIsReadFromALauncherAsWrittenOrEdited) {
         {"ioq3ded.x86_64.exe +set dedicated 1 +set fs_game m", ""},
         {"quake3e.ded.x64.exe +set fs_game m", ""},
         {"", ""},
-        {launcher::Text("C:\\Quake3", "m", "ioquake3.x86.exe"), "ioquake3.x86.exe"},
-        {launcher::Text("C:\\ioquake3", "quake3e", "quake3.exe"), "quake3.exe"},
+        {launcher::Text("m", "ioquake3.x86.exe"), "ioquake3.x86.exe"},
+        {launcher::Text("quake3e", "quake3.exe"), "quake3.exe"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.program, launcher::ProgramOf(c.text)) << c.text;

@@ -27,5 +27,6 @@ int main() {
     if (!log) return 1;
     fprintf(log, "%s\n%s\n%s\n", line, cwd, program);
     fclose(log);
+    for (int i = 0; i < 600 && GetFileAttributesA("quake3.wait") != INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
     return 0;
 }

@@ -1,5 +1,5 @@
 // The launcher <game>\<mod>.bat: which game program it starts, and how.
-#include "mod/Launcher.h"
+#include "play/Launcher.h"
 
 #include <windows.h>
 
@@ -77,26 +77,66 @@ bool IsQuake3e(const std::string& program) {
     return StartsWith(name, "quake3e") && !StartsWith(name, "quake3e.ded");
 }
 
-std::string Text(const std::string& gameDir, const std::string& mod, const std::string& program) {
-    const std::string folder = BatchText(gameDir), name = BatchText(program), modName = BatchText(mod);
+std::string Text(const std::string& mod, const std::string& program, const Settings& settings) {
+    const std::string name = BatchText(program), modName = BatchText(mod);
     return "@echo off\r\n"
            "rem Starts the game with the mod " +
            modName +
-           ", from the game folder wherever this file is run from.\r\n"
-           "rem To play it on another game program of that folder, put the program's\r\n"
-           "rem file name in the line that sets \"program\".\r\n"
+           ": the game program of the folder this file lies in,\r\n"
+           "rem with the play settings below (Tarnwick's Play Settings writes them).\r\n"
+           "rem map: the map to start, empty for the game's menu. gametype: 0 free for all,\r\n"
+           "rem 1 tournament, 3 team deathmatch, 4 capture the flag. bots: the players that\r\n"
+           "rem bots fill up to. skill: the bots' skill, 1 to 5. more: further arguments.\r\n"
            "setlocal\r\n"
-           "set \"folder=" +
-           folder +
+           "set \"map=" +
+           BatchText(settings.map) + "\"\r\nset \"gametype=" + BatchText(settings.gametype) +
+           "\"\r\nset \"bots=" + BatchText(settings.bots) + "\"\r\nset \"skill=" + BatchText(settings.skill) +
+           "\"\r\nset \"more=" + BatchText(settings.more) +
            "\"\r\n"
+           "rem To play on another game program of that folder, put the program's file\r\n"
+           "rem name in the line that sets \"program\".\r\n"
            "set \"program=" +
            name +
            "\"\r\n"
            "set \"mod=" +
            modName +
            "\"\r\n"
+           "set \"folder=%~dp0\"\r\n"
+           "set \"folder=%folder:~0,-1%\"\r\n"
            "cd /d \"%folder%\"\r\n"
            "if not exist \"%folder%\\%program%\" goto missing\r\n"
+           "rem The console password that Tarnwick gives this start lets a build ask the\r\n"
+           "rem running game to load its map again; only 32 hexadecimal digits are passed.\r\n"
+           "rem The value is looked at through the lines that \"set\" prints, never put into\r\n"
+           "rem a command before it is known to hold only those digits.\r\n"
+           "set \"rcon=\"\r\n"
+           "if not defined " +
+           std::string(kPasswordVariable) +
+           " goto settings\r\n"
+           "for /f \"tokens=7 delims=0123456789abcdefABCDEF=\" %%x in ('set " +
+           kPasswordVariable +
+           "') do goto settings\r\n"
+           "for /f \"tokens=3 delims==\" %%x in ('set " +
+           kPasswordVariable +
+           "') do goto settings\r\n"
+           "set \"pw=%" +
+           kPasswordVariable +
+           "%\"\r\n"
+           "if \"%pw:~0,1%\"==\"=\" goto settings\r\n"
+           "if \"%pw:~31,1%\"==\"\" goto settings\r\n"
+           "if not \"%pw:~32%\"==\"\" goto settings\r\n"
+           "set \"rcon= +set rconPassword %pw%\"\r\n"
+           ":settings\r\n"
+           "set \"pw=\"\r\n"
+           "set \"" +
+           kPasswordVariable +
+           "=\"\r\n"
+           "set \"options=\"\r\n"
+           "if defined gametype set \"options=%options% +set g_gametype %gametype%\"\r\n"
+           "if defined bots set \"options=%options% +set bot_minplayers %bots%\"\r\n"
+           "if defined skill set \"options=%options% +set g_spSkill %skill%\"\r\n"
+           "if defined more set \"options=%options% %more%\"\r\n"
+           "if defined map set \"options=%options% +devmap %map%\"\r\n"
            "if /i not \"%program:~0,7%\"==\"quake3e\" goto start\r\n"
            "rem Quake3e reads every pk3 and pk3dir before any plain folder, so the base\r\n"
            "rem game's modules would run in place of the mod's: the mod's own go into a\r\n"
@@ -108,8 +148,9 @@ std::string Text(const std::string& gameDir, const std::string& mod, const std::
            "for %%m in (qagame cgame ui) do call :module %%m\r\n"
            "if defined failed goto notcopied\r\n"
            ":start\r\n"
-           "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0\r\n"
-           "exit /b\r\n"
+           "rem One line starts the game and ends this file, read whole before the game\r\n"
+           "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
+           "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%%options%& exit /b\r\n"
            ":missing\r\n"
            "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
            "pause\r\n"
@@ -127,6 +168,96 @@ std::string Text(const std::string& gameDir, const std::string& mod, const std::
            "echo The mod's modules could not be put into \"%dev%\": the game was not started.\r\n"
            "pause\r\n"
            "exit /b 1\r\n";
+}
+
+namespace {
+
+// The value of the line `set "<name>=<value>"` of a launcher's lines, as
+// cmd reads it; false when no such line or more than one.
+bool SetLine(const std::vector<std::string>& lines, const std::string& name, std::string& value) {
+    const std::string start = "set \"" + name + "=";
+    int found = 0;
+    for (const std::string& line : lines) {
+        if (line.size() < start.size() + 1 || line.compare(0, start.size(), start) != 0 || line.back() != '"')
+            continue;
+        const std::string text = line.substr(start.size(), line.size() - start.size() - 1);
+        value.clear();
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%') {
+                // Only a doubled "%" stands for itself in a batch line.
+                if (i + 1 >= text.size() || text[i + 1] != '%') return false;
+                ++i;
+            }
+            value += text[i];
+        }
+        ++found;
+    }
+    return found == 1;
+}
+
+bool AllDigits(const std::string& text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool Read(const std::string& text, const std::string& mod, std::string& program, Settings& settings) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) return false;  // every line of the form ends in CR LF
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    Settings read;
+    std::string name;
+    if (!SetLine(lines, "map", read.map) || !SetLine(lines, "gametype", read.gametype) ||
+        !SetLine(lines, "bots", read.bots) || !SetLine(lines, "skill", read.skill) ||
+        !SetLine(lines, "more", read.more) || !SetLine(lines, "program", name) || name.empty())
+        return false;
+    // Any other change would be lost by a rewrite.
+    if (Text(mod, name, read) != text) return false;
+    program = name;
+    settings = read;
+    return true;
+}
+
+bool IsMapName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+std::string Problem(const Settings& settings) {
+    if (!settings.map.empty() && !IsMapName(settings.map))
+        return "The map name \"" + settings.map +
+               "\" cannot be passed to the game: a map name may hold only letters, digits, \"_\", \"-\" "
+               "and \".\".";
+    if (!AllDigits(settings.gametype) || settings.gametype.size() > 2)
+        return "The game type must be a number: 0 free for all, 1 tournament, 3 team deathmatch, 4 capture "
+               "the flag.";
+    if (!AllDigits(settings.bots) || settings.bots.size() > 2 ||
+        (!settings.bots.empty() && std::stoi(settings.bots) > 64))
+        return "The players to fill with bots must be a number from 0 to 64.";
+    if (!settings.skill.empty() &&
+        (settings.skill.size() != 1 || settings.skill[0] < '1' || settings.skill[0] > '5'))
+        return "The bots' skill must be a number from 1 to 5.";
+    bool quoted = false;
+    for (char c : settings.more) {
+        if (c == '"') quoted = !quoted;
+        if (static_cast<unsigned char>(c) < 32) return "The further arguments must be one line.";
+        if (std::string("&|<>^%").find(c) != std::string::npos)
+            return std::string("The further arguments cannot hold \"") + c +
+                   "\": the launcher would read it as a command of its own.";
+    }
+    if (quoted) return "The further arguments have a quote that is not closed.";
+    return "";
 }
 
 std::string ProgramOf(const std::string& text) {
@@ -191,7 +322,7 @@ void CTarnwickDlg::WriteLauncher(std::string directory) {
     const std::string path = LauncherPath(directory);
     try {
         // Written whole or not at all: Play must never start half a launcher.
-        fw::WriteWholeFile(path, launcher::Text(m_strGameDir, ModName(directory), program));
+        fw::WriteWholeFile(path, launcher::Text(ModName(directory), program));
     } catch (const fw::FileException& e) {
         e.ReportError();
         return;
