@@ -177,7 +177,7 @@ TEST_F(AddMod, AModInAGameFolderWithBlanksIsListedAndBuildsThere) {
                   ReadBytes(inGame + "\\" + s + "\\" + s + ".q3asm"));
         EXPECT_EQ(Batch(s), ReadBytes(inGame + "\\" + s + "\\" + s + ".bat"));
     }
-    EXPECT_EQ(launcher::Text(blankGame, "mymod", "quake3.exe"), ReadBytes(blankGame + "\\mymod.bat"));
+    EXPECT_EQ(launcher::Text("mymod", "quake3.exe"), ReadBytes(blankGame + "\\mymod.bat"));
     EXPECT_NE(std::string::npos, ReadBytes(inGame + "\\.vscode\\tasks.json").find("${workspaceFolder}"));
 }
 
