@@ -612,7 +612,10 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
          "BUILD FAILED: cgame: ../cg_draw.c did not compile."},
         {"an added file", "game\\extra\\util.c", "lcc", "../../game\\extra/util.c",
          "BUILD FAILED: game: ../../game\\extra/util.c did not compile."},
-        {"an object with no source", nullptr, "q3asm", "qvmbuild-link-ui", "BUILD FAILED: ui: "},
+        // Refused before anything runs: a clean build could not open it.
+        {"an object with no source", nullptr, nullptr, nullptr,
+         "BUILD FAILED: ui: ui\\ui.q3asm line 44 names nosuchobject, which no compile line of ui\\ui.bat "
+         "makes"},
     };
     // One compile at a time, so that the failing file is the last one run.
     ScopedEnvironment oneJob("QVMBUILD_JOBS", "1");
@@ -633,11 +636,15 @@ TEST_P(BuildTemplates, TheFirstFailureStopsTheWholeBuild) {
 
         EXPECT_NE(0, CompileQvm(mod, 2));
         const std::vector<Invocation> calls = Log();
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(c.lastTool, calls.back().tool);
-        const std::string input =
-            calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
-        EXPECT_EQ(c.lastInput, input);
+        if (c.lastTool) {
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(c.lastTool, calls.back().tool);
+            const std::string input =
+                calls.back().tool == "lcc" ? calls.back().Input() : calls.back().arguments.back();
+            EXPECT_EQ(c.lastInput, input);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
         for (const char* name : {"ui", "cgame", "game", "qagame"})
             EXPECT_FALSE(Exists(vm + name + ".qvm")) << name;
         EXPECT_NE(std::string::npos, console.find(c.lastLine)) << console;

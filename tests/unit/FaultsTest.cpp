@@ -216,6 +216,7 @@ TEST_F(Faults, AddFileThatFailsHalfWayLeavesEveryFileAsItWas) {
     WriteBytes(mod + "\\game\\new.c", "int n;\n");
     DeleteFileA((mod + "\\ui\\ui.bat").c_str());
     DeleteFileA((mod + "\\ui\\ui.q3asm").c_str());
+    DeleteFileA((mod + "\\ui\\compile.bat").c_str());
     RemoveDirectoryA((mod + "\\ui").c_str());
     const auto before = BuildFiles();
     AddToAll(mod + "\\game\\new.c",
