@@ -67,14 +67,62 @@ std::string ConsoleText(const std::string& text) {
     return out;
 }
 
+// The network's functions, loaded when a build first needs them: a build
+// that links nothing never loads the network libraries, whose load at every
+// start would cost each run of qvmbuild under Wine some milliseconds.
+struct Network {
+    bool loaded = false;
+    decltype(&::WSAStartup) startup = nullptr;
+    decltype(&::WSACleanup) cleanup = nullptr;
+    decltype(&::WSAGetLastError) lastError = nullptr;
+    decltype(&::socket) open = nullptr;
+    decltype(&::bind) bind = nullptr;
+    decltype(&::setsockopt) setOption = nullptr;
+    decltype(&::sendto) sendTo = nullptr;
+    decltype(&::recvfrom) receiveFrom = nullptr;
+    decltype(&::select) select = nullptr;
+    decltype(&::closesocket) close = nullptr;
+    decltype(&::GetExtendedUdpTable) udpTable = nullptr;
+};
+
+template <typename Function>
+bool Load(HMODULE library, const char* name, Function& function) {
+    function = library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+                       : nullptr;
+    return function != nullptr;
+}
+
+const Network& Net() {
+    static const Network network = [] {
+        Network n;
+        const HMODULE winsock = LoadLibraryA("ws2_32.dll"), helper = LoadLibraryA("iphlpapi.dll");
+        n.loaded = Load(winsock, "WSAStartup", n.startup) & Load(winsock, "WSACleanup", n.cleanup) &
+                   Load(winsock, "WSAGetLastError", n.lastError) & Load(winsock, "socket", n.open) &
+                   Load(winsock, "bind", n.bind) & Load(winsock, "setsockopt", n.setOption) &
+                   Load(winsock, "sendto", n.sendTo) & Load(winsock, "recvfrom", n.receiveFrom) &
+                   Load(winsock, "select", n.select) & Load(winsock, "closesocket", n.close) &
+                   Load(helper, "GetExtendedUdpTable", n.udpTable);
+        return n;
+    }();
+    return network;
+}
+
+// Network byte order, without the network library's functions.
+uint16_t Port16(uint16_t value) {
+    return static_cast<uint16_t>((value >> 8) | (value << 8));
+}
+uint32_t Address32(uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0xff00u) | ((value << 8) & 0xff0000u) | (value << 24);
+}
+
 class Winsock {
 public:
     Winsock() {
         WSADATA data;
-        m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        m_started = Net().loaded && Net().startup(MAKEWORD(2, 2), &data) == 0;
     }
     ~Winsock() {
-        if (m_started) WSACleanup();
+        if (m_started) Net().cleanup();
     }
     bool started() const { return m_started; }
 
@@ -86,24 +134,24 @@ private:
 class Loopback {
 public:
     Loopback() {
-        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        m_socket = Net().open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         if (m_socket == INVALID_SOCKET) return;
         sockaddr_in self = Address(0);
-        if (bind(m_socket, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
-            closesocket(m_socket);
+        if (Net().bind(m_socket, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
+            Net().close(m_socket);
             m_socket = INVALID_SOCKET;
         }
     }
     ~Loopback() {
-        if (m_socket != INVALID_SOCKET) closesocket(m_socket);
+        if (m_socket != INVALID_SOCKET) Net().close(m_socket);
     }
     bool open() const { return m_socket != INVALID_SOCKET; }
 
     void Send(int port, const std::string& text) {
         const std::string packet = kOutOfBand + text;
         sockaddr_in to = Address(port);
-        sendto(m_socket, packet.data(), static_cast<int>(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
+        Net().sendTo(m_socket, packet.data(), static_cast<int>(packet.size()), 0,
+                     reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 
     // The next packet from a game port of 127.0.0.1 within `waitMs`,
@@ -119,17 +167,17 @@ public:
             timeval wait;
             wait.tv_sec = static_cast<long>((until - now) / 1000);
             wait.tv_usec = static_cast<long>((until - now) % 1000 * 1000);
-            if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
+            if (Net().select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
             char buffer[2048];
             sockaddr_in from = {};
             int fromSize = sizeof from;
-            const int n =
-                recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+            const int n = Net().receiveFrom(m_socket, buffer, sizeof buffer, 0,
+                                            reinterpret_cast<sockaddr*>(&from), &fromSize);
             // A port that no one holds any more answers with an error of
             // the network: wait on for the others.
             if (n < 0) continue;
-            port = ntohs(from.sin_port);
-            if (from.sin_addr.s_addr != htonl(INADDR_LOOPBACK) || port < kFirstGamePort ||
+            port = Port16(from.sin_port);
+            if (from.sin_addr.s_addr != Address32(INADDR_LOOPBACK) || port < kFirstGamePort ||
                 port >= kFirstGamePort + kGamePorts || n < 4 || std::string(buffer, 4) != kOutOfBand)
                 continue;
             packet.assign(buffer + 4, n - 4);
@@ -141,8 +189,8 @@ private:
     static sockaddr_in Address(int port) {
         sockaddr_in address = {};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<u_short>(port));
+        address.sin_addr.s_addr = Address32(INADDR_LOOPBACK);
+        address.sin_port = Port16(static_cast<uint16_t>(port));
         return address;
     }
 
@@ -156,17 +204,17 @@ std::vector<int> PortsThatCannotBeBound() {
     Winsock winsock;
     if (!winsock.started()) return held;
     for (int port = kFirstGamePort; port < kFirstGamePort + kGamePorts; ++port) {
-        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        SOCKET s = Net().open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         if (s == INVALID_SOCKET) continue;
         BOOL exclusive = TRUE;
-        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-                   sizeof exclusive);
+        Net().setOption(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                        sizeof exclusive);
         sockaddr_in any = {};
         any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
-        any.sin_port = htons(static_cast<u_short>(port));
-        if (bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) held.push_back(port);
-        closesocket(s);
+        any.sin_addr.s_addr = Address32(INADDR_ANY);
+        any.sin_port = Port16(static_cast<uint16_t>(port));
+        if (Net().bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) held.push_back(port);
+        Net().close(s);
     }
     return held;
 }
@@ -244,8 +292,8 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod, const st
     Winsock winsock;
     Loopback loopback;
     if (!winsock.started() || !loopback.open()) {
-        Print("The games that run " + mod +
-              " could not be asked to load the new modules: " + SystemReason(WSAGetLastError()) + ".\r\n");
+        Print("The games that run " + mod + " could not be asked to load the new modules: " +
+              SystemReason(Net().loaded ? Net().lastError() : GetLastError()) + ".\r\n");
         return;
     }
     const std::map<int, Game> games = AskGames(loopback, ports);
@@ -268,21 +316,22 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod, const st
 }  // namespace
 
 std::vector<int> HeldGamePorts() {
+    if (!Net().loaded) return std::vector<int>();
     ULONG size = 0;
     std::vector<unsigned char> buffer(1);
     DWORD result = ERROR_INSUFFICIENT_BUFFER;
     for (int tries = 0; tries < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++tries) {
         if (size > buffer.size()) buffer.resize(size);
         size = static_cast<ULONG>(buffer.size());
-        result = GetExtendedUdpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0);
+        result = Net().udpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0);
     }
     if (result != NO_ERROR) return PortsThatCannotBeBound();
     std::set<int> held;
     const MIB_UDPTABLE* table = reinterpret_cast<const MIB_UDPTABLE*>(buffer.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const MIB_UDPROW& row = table->table[i];
-        const int port = ntohs(static_cast<u_short>(row.dwLocalPort));
-        const uint32_t address = ntohl(row.dwLocalAddr);
+        const int port = Port16(static_cast<uint16_t>(row.dwLocalPort));
+        const uint32_t address = Address32(row.dwLocalAddr);
         // What a packet to 127.0.0.1 reaches: the port of every address, or
         // of the loopback's.
         if (port >= kFirstGamePort && port < kFirstGamePort + kGamePorts &&
