@@ -123,11 +123,14 @@ int Build(const Options& options, int jobs) {
         module.SaveRecord(true);
     }
     // Still under the hold: Quake3e's dev pk3dir takes what the build
-    // linked or removed, as the launcher would at the game's start.
+    // linked or removed, as the launcher does at the game's start.
     const std::vector<FolderOutcome> outcomes = Outcomes(project);
+    // After a build that ends well every one is made to hold the modules,
+    // as cheaply as a look when it holds them already: one made since the
+    // last link is filled too.
     std::vector<std::string> changed, linked;
     for (const FolderOutcome& outcome : outcomes) {
-        if (outcome.linked || outcome.removed) changed.push_back(outcome.folder);
+        if (!report.failing() || outcome.removed) changed.push_back(outcome.folder);
         if (outcome.linked) linked.push_back(outcome.folder);
     }
     if (!changed.empty() && !KeepDevPk3dirs(changed, why)) {
