@@ -162,7 +162,15 @@ TEST_F(ModInGameFolder, NewModCompileWithAndWithoutQvmbuildAndPlay) {
         log = Exists(logFile) ? Read(logFile) : "";
     }
     EXPECT_TRUE(app.WaitForItsPrograms(30000));
-    EXPECT_EQ("+set fs_game mymod +set sv_pure 0\n" + kGame + "\n" + kGame + "\\quake3.exe\n", Read(logFile));
+    // The game starts from its own folder with the mod, its console
+    // password (made for this machine, so only its form is known) and the
+    // play settings a new mod has.
+    const std::string started = Read(logFile);
+    const std::string head = "+set fs_game mymod +set sv_pure 0 +set rconPassword ";
+    ASSERT_EQ(head, started.substr(0, head.size())) << started;
+    EXPECT_EQ(" +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
+                  "\\quake3.exe\n",
+              started.substr(head.size() + 32));
 }
 
 }  // namespace
