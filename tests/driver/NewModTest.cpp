@@ -139,9 +139,9 @@ TEST_F(NewMod, MakesACompleteModFromProjectOne) {
     EXPECT_EQ("1", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ParentProj"));
     EXPECT_EQ("My Mod", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, key, "ProjName"));
 
+    EXPECT_NE(std::string::npos, ReadBytes("C:\\Quake3\\mymod.bat").find("set \"map=\"\r\n"));
     EXPECT_NE(std::string::npos,
-              ReadBytes("C:\\Quake3\\mymod.bat")
-                  .find("set \"folder=C:\\Quake3\"\r\nset \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
+              ReadBytes("C:\\Quake3\\mymod.bat").find("set \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
 
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(mod + "\\game\\g_local.h"));
@@ -213,9 +213,9 @@ TEST_F(NewMod, ATrailingBackslashMakesTheSameModEndToEnd) {
 
     EXPECT_EQ(kMod,
               driver::ReadRegistryText(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Project 2", "SourceDir"));
+    EXPECT_NE(std::string::npos, ReadBytes("C:\\Quake3\\mymod.bat").find("set \"map=\"\r\n"));
     EXPECT_NE(std::string::npos,
-              ReadBytes("C:\\Quake3\\mymod.bat")
-                  .find("set \"folder=C:\\Quake3\"\r\nset \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
+              ReadBytes("C:\\Quake3\\mymod.bat").find("set \"program=quake3.exe\"\r\nset \"mod=mymod\"\r\n"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\Quake3\\.bat"));
     EXPECT_EQ(Licence() + "#define\tGAMEVERSION \"mymod\"\n#define\tBODY_QUEUE_SIZE\t\t8\n",
               ReadBytes(std::string(kMod) + "\\game\\g_local.h"));

@@ -172,7 +172,7 @@ void TarnwickProcess::EndItsPrograms() {
     m_group.EndAllBut(m_pi.dwProcessId);
 }
 
-std::string TarnwickProcess::ConsoleText() {
+std::string TarnwickProcess::ConsoleText(const std::string& holding) {
     for (DWORD id : m_group.Ids()) {
         if (id == m_pi.dwProcessId) continue;
         // A process can be attached to one console only: the driver lets go
@@ -196,7 +196,7 @@ std::string TarnwickProcess::ConsoleText() {
         }
         if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
         FreeConsole();
-        if (!text.empty()) return text;
+        if (!text.empty() && text.find(holding) != std::string::npos) return text;
     }
     return std::string();
 }

@@ -46,8 +46,9 @@ public:
     void EndItsPrograms();
     // The text of the console that one of its programs runs in (a build
     // started with Compile QVM), line by line with the blanks at each
-    // line's end taken off; "" when none of them has a console.
-    std::string ConsoleText();
+    // line's end taken off; "" when none of them has a console. With
+    // `holding`, only a console whose text holds it.
+    std::string ConsoleText(const std::string& holding = "");
     // Waits for the process to end; its exit code goes to `code`.
     bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
 

@@ -230,7 +230,8 @@ TEST(Resources, MenuBar) {
         const char* text;
         std::vector<Item> items;
     } popups[] = {
-        {"&File", {{"&Add Mod", 32774}, {"&Package Mod...", 32780}, {"&Exit", 32772}}},
+        {"&File",
+         {{"&Add Mod", 32774}, {"&Package Mod...", 32780}, {"Play Se&ttings...", 32790}, {"&Exit", 32772}}},
         {"View", {{"Settings", 32773}}},
     };
     ASSERT_EQ(2, GetMenuItemCount(menu));
