@@ -18,22 +18,6 @@
 
 namespace {
 
-// The names of a folder's entries that match `pattern`: files, or folders
-// when `folders`.
-std::vector<std::string> Entries(const std::string& folder, const std::string& pattern, bool folders) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (name != "." && name != ".." && folder == folders) names.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return names;
-}
-
 // Whether a pk3 has an entry under vm/, as the game reads its names; a file
 // that is no zip has none.
 bool HasModules(const std::string& path) {
@@ -52,12 +36,12 @@ std::vector<std::string> HomeFolderModules(const std::string& mod) {
     char appData[MAX_PATH] = {};
     if (mod.empty() || FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) return files;
     const std::string home = std::string(appData) + "\\Quake3\\" + mod;
-    for (const std::string& name : Entries(home + "\\vm", "*.qvm", false))
+    for (const std::string& name : play::FolderEntries(home + "\\vm", "*.qvm", false))
         files.push_back(home + "\\vm\\" + name);
-    for (const std::string& name : Entries(home, "*.pk3", false))
+    for (const std::string& name : play::FolderEntries(home, "*.pk3", false))
         if (HasModules(home + "\\" + name)) files.push_back(home + "\\" + name);
-    for (const std::string& folder : Entries(home, "*.pk3dir", true))
-        for (const std::string& name : Entries(home + "\\" + folder + "\\vm", "*.qvm", false))
+    for (const std::string& folder : play::FolderEntries(home, "*.pk3dir", true))
+        for (const std::string& name : play::FolderEntries(home + "\\" + folder + "\\vm", "*.qvm", false))
             files.push_back(home + "\\" + folder + "\\vm\\" + name);
     return files;
 }

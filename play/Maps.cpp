@@ -19,22 +19,6 @@ uint32_t Little(const std::string& bytes, size_t at, int size) {
     return value;
 }
 
-// The names of a folder's entries that match `pattern`: files, or folders
-// when `folders`.
-std::vector<std::string> Entries(const std::string& folder, const std::string& pattern, bool folders) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (name != "." && name != ".." && folder == folders) names.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return names;
-}
-
 // "maps/<name>.bsp" (either slash, any case) gives <name>, when a batch
 // can carry it.
 void AddMap(const std::string& entry, std::vector<std::string>& maps) {
@@ -49,6 +33,20 @@ void AddMap(const std::string& entry, std::vector<std::string>& maps) {
 }
 
 }  // namespace
+
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& pattern, bool folders) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (name != "." && name != ".." && folder == folders) names.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
 
 bool ZipEntryNames(const std::string& path, std::vector<std::string>& names) {
     names.clear();
@@ -100,13 +98,14 @@ bool ZipEntryNames(const std::string& path, std::vector<std::string>& names) {
 
 std::vector<std::string> MapsOfFolder(const std::string& folder) {
     std::vector<std::string> maps, entries;
-    for (const std::string& pk3 : Entries(folder, "*.pk3", false))
+    for (const std::string& pk3 : FolderEntries(folder, "*.pk3", false))
         if (ZipEntryNames(folder + "\\" + pk3, entries))
             for (const std::string& entry : entries) AddMap(entry, maps);
-    for (const std::string& pk3dir : Entries(folder, "*.pk3dir", true))
-        for (const std::string& bsp : Entries(folder + "\\" + pk3dir + "\\maps", "*.bsp", false))
+    for (const std::string& pk3dir : FolderEntries(folder, "*.pk3dir", true))
+        for (const std::string& bsp : FolderEntries(folder + "\\" + pk3dir + "\\maps", "*.bsp", false))
             AddMap("maps/" + bsp, maps);
-    for (const std::string& bsp : Entries(folder + "\\maps", "*.bsp", false)) AddMap("maps/" + bsp, maps);
+    for (const std::string& bsp : FolderEntries(folder + "\\maps", "*.bsp", false))
+        AddMap("maps/" + bsp, maps);
     return maps;
 }
 

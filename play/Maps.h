@@ -24,6 +24,10 @@ std::vector<std::string> MapsOfFolder(const std::string& folder);
 std::vector<std::string> AvailableMaps(const std::string& gameDir, const std::string& mod,
                                        const std::string& home);
 
+// The names of a folder's entries that match `pattern`: files, or folders
+// when `folders`.
+std::vector<std::string> FolderEntries(const std::string& folder, const std::string& pattern, bool folders);
+
 // ioquake3's home folder, %APPDATA%\Quake3; "" when unknown.
 std::string Ioquake3Home();
 
