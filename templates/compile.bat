@@ -37,6 +37,7 @@ call :find_tools
 if errorlevel 1 goto failed
 call :which_project
 set "ARGS="
+set "OUTPUTS="
 for %%s in (ui cgame game) do call :output %%s
 if defined REASON goto failed
 for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
@@ -44,7 +45,10 @@ if defined QVMBUILD goto with_qvmbuild
 
 rem Without qvmbuild: each subproject batch as it stands. Its compile lines
 rem call this file once a file; a file that fails is named in the marker,
-rem which fails the build even where a batch goes on to link.
+rem which fails the build even where a batch goes on to link. The modules
+rem and the qagame copy of before go first, so that a failed build leaves
+rem none of them but what it built itself.
+for %%o in (%OUTPUTS% "%QAGAME%") do if exist "%%~o" del "%%~o"
 set "Q3BUILD_MARK=%TEMP%\q3build-%RANDOM%-%RANDOM%.failed"
 if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
 for %%s in (ui cgame game) do if not defined REASON call :batch %%s
@@ -164,6 +168,7 @@ if defined REASON exit /b 1
 set "MODULE=%SUB%"
 call :rule
 set ARGS=%ARGS% %SUB% "%OUTPUT%" "%RULE%"
+set OUTPUTS=%OUTPUTS% "%OUTPUT%"
 exit /b 0
 
 
@@ -204,6 +209,8 @@ if not exist "%SUB%\compile.bat" (
     set "REASON=%SUB%\compile.bat, which its batch calls, is missing: Add Mod writes it anew."
     exit /b 1
 )
+call :unmade_objects
+if errorlevel 1 exit /b 1
 cd "%SUB%"
 call "%SUB%.bat"
 cd /d "%PROJECT%"
@@ -235,6 +242,40 @@ if not exist "%OUTPUT%" set "REASON=%SUB%: q3asm did not write %OUTPUT%."
 if defined REASON exit /b 1
 for %%p in ("%OUTPUT%") do echo %%~p
 exit /b 0
+
+
+rem An object of the list in SUB\vm that no compile line of the batch makes
+rem (a C file renamed in the batch, not in the list) would be linked from
+rem what an earlier build left there, where a clean build could not open
+rem it.
+:unmade_objects
+set "MADE=/"
+for /f "usebackq tokens=1,2,*" %%a in ("%SUB%\%SUB%.bat") do (
+    if /i "%%a"=="call" if /i "%%b"=="..\compile" call :made_object %%c
+)
+for /f "usebackq tokens=1" %%o in ("%SUB%\%SUB%.q3asm") do (
+    if not defined REASON call :listed_object "%%o"
+)
+if defined REASON exit /b 1
+exit /b 0
+:made_object
+set "FILE=%~1"
+set "FILE=%FILE:/=\%"
+for %%f in ("%FILE%") do set "MADE=%MADE%%%~nf/"
+exit /b 0
+:listed_object
+set "ENTRY=%~1"
+set "ENTRY=%ENTRY:"=%"
+if not defined ENTRY exit /b 0
+if "%ENTRY:~0,1%"=="-" exit /b 0
+if "%ENTRY:~0,2%"=="//" exit /b 0
+rem Objects outside vm, such as ..\g_syscalls, are sources.
+if not "%ENTRY:\=%"=="%ENTRY%" exit /b 0
+if not "%ENTRY:/=%"=="%ENTRY%" exit /b 0
+call set "REST=%%MADE:/%ENTRY%/=%%"
+if not "%REST%"=="%MADE%" exit /b 0
+set "REASON=%SUB%: %SUB%\%SUB%.q3asm names %ENTRY%, which no compile line of %SUB%\%SUB%.bat makes: a clean build could not open %ENTRY%.asm."
+exit /b 1
 
 
 rem One file, in SUB\vm: the folder above names the module (cgame compiles

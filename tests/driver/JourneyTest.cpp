@@ -39,9 +39,8 @@ using tarnwick_test::WriteBytes;
 
 // The game in a folder below the root of the drive, with a blank in its
 // name, and its source in it as the published installer lays it out, with
-// bin_nt beside it. A mod directory may have no blank, so the mods live in a
-// folder of their own, with the toolchain in bin_nt beside them, where
-// compile.bat looks beside a project.
+// bin_nt beside it. The mods live apart, in a folder of their own, with the
+// toolchain in bin_nt beside them, where compile.bat looks beside a project.
 const std::string kGames = "C:\\Games";
 const std::string kGame = kGames + "\\Tw Journey";
 const std::string kSource = kGame + "\\source";

@@ -25,8 +25,7 @@ using tarnwick_test::ProgramDirectory;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
 
-// No blank in the game folder: the mod lies in it, and a mod's folder may
-// have none.
+// The game in a short folder of its own, with the mod lying in it.
 const std::string kGame = "C:\\TwReload";
 const std::string kSource = kGame + "\\source";
 const std::string kMod = "c:\\twreload\\reloadmod";

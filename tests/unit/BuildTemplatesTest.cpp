@@ -893,12 +893,17 @@ protected:
             }
         }
         const std::string program = project + "\\qvmbuild.exe";
-        EXPECT_TRUE(MoveFileA(program.c_str(), (program + ".kept").c_str()));
+        const bool withQvmbuild = Exists(program);
+        if (withQvmbuild) {
+            EXPECT_TRUE(MoveFileA(program.c_str(), (program + ".kept").c_str()));
+        }
         const std::string kept = console;
         RunBatch(project + "\\compile.bat", project);
         const std::map<std::string, std::string> clean = Modules();
         console = kept;
-        EXPECT_TRUE(MoveFileA((program + ".kept").c_str(), program.c_str()));
+        if (withQvmbuild) {
+            EXPECT_TRUE(MoveFileA((program + ".kept").c_str(), program.c_str()));
+        }
         for (const std::string& d : built) {
             RemoveTree(d);
             if (Exists(d + ".kept")) {
@@ -1519,6 +1524,52 @@ TEST_P(BuildLoop, AModUnderFoldersWithBlanksBuildsWithAndWithoutQvmbuild) {
          kAllModules},
     });
     EXPECT_NE(std::string::npos, console.find("hand-written")) << console;
+}
+
+// Without qvmbuild too, a build that a clean build could not make fails and
+// leaves no module of its own: a batch that lost its error checks goes on to
+// link after a file failed, and a C file renamed in the batch but not in the
+// list would link the object of the old name.
+TEST_P(BuildLoop, WithoutQvmbuildWhatACleanBuildCouldNotMakeFailsToo) {
+    ASSERT_TRUE(DeleteFileA((project + "\\qvmbuild.exe").c_str()));
+    const std::vector<std::string> all = {"ui", "cgame", "game"};
+    RunSteps({
+        {"a first build", [] {}, kAllCompiles, all, true, kAllModules},
+        {"a batch without its error checks, and a file whose preprocessing fails",
+         [&] {
+             Edit("cgame\\cgame.bat", "@if errorlevel 1 goto quit\r\n", "");
+             Append("cgame\\cg_view.c", kFailMarker);
+         },
+         kAny,
+         kAny,
+         false,
+         {"cgame", "game", "qagame"},
+         nullptr,
+         [&] {
+             EXPECT_NE(std::string::npos, console.find("cgame: ../cg_view.c did not compile.")) << console;
+         }},
+        {"fixed", [&] { Edit("cgame\\cg_view.c", kFailMarker, ""); }, kAny, all, true, kAllModules},
+        {"a C file renamed in the batch, not in the list",
+         [&] {
+             ASSERT_TRUE(
+                 MoveFileA((project + "\\game\\g_bot.c").c_str(), (project + "\\game\\g_bots.c").c_str()));
+             Edit("game\\game.bat", "../g_bot.c", "../g_bots.c");
+         },
+         kAny,
+         {"ui", "cgame"},
+         false,
+         {"game", "qagame"},
+         nullptr,
+         [&] {
+             EXPECT_NE(
+                 std::string::npos,
+                 console.find("BUILD FAILED: game: game\\game.q3asm names g_bot, which no compile line of "
+                              "game\\game.bat makes: a clean build could not open g_bot.asm."))
+                 << console;
+         }},
+        {"and in the list", [&] { Edit("game\\game.q3asm", "\r\ng_bot\r\n", "\r\ng_bots\r\n"); }, kAny, all,
+         true, kAllModules},
+    });
 }
 
 // A project without qvmbuild builds as before: every file, one after another.
