@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
         if (GetFileAttributesA(launcher.c_str()) == INVALID_FILE_ATTRIBUTES)
             person.unexpected.push_back("no launcher " + launcher);
         DeleteFileA(launcher.c_str());
-        // Every file copied, plus three q3asm files, three batches, two
-        // backups, the editor's build task and the .gitignore.
+        // Every file copied, plus three q3asm files, three batches, the
+        // three subprojects' compile.bat forwarders, two backups, the
+        // editor's build task and the .gitignore.
         const size_t made = CountFiles(person.directory);
-        if (made != tree.files.size() + 10)
+        if (made != tree.files.size() + 13)
             person.unexpected.push_back(person.directory + " holds " + std::to_string(made) + " files");
         RemoveTree(person.directory);
         return took;

@@ -216,9 +216,10 @@ int main(int argc, char** argv) {
         else
             unexpected.push_back("the bare window did not show");
         Run run;
-        // The files copied, three q3asm files, three batches, two backups,
-        // the editor's build task and the .gitignore.
-        if (!RunNewMod(game, source, mod, tree.files.size() + 10, run, unexpected)) break;
+        // The files copied, three q3asm files, three batches, the three
+        // subprojects' compile.bat forwarders, two backups, the editor's
+        // build task and the .gitignore.
+        if (!RunNewMod(game, source, mod, tree.files.size() + 13, run, unexpected)) break;
         peaks.push_back(run.after.peak);
         startPeaks.push_back(run.started.peak);
     }

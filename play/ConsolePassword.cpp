@@ -15,6 +15,31 @@ namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
+// The system's random source and its data protection load when a password
+// is first needed, not with the program: most of its runs start no game.
+template <typename Function>
+Function SystemFunction(const char* library, const char* name) {
+    const HMODULE module = LoadLibraryA(library);
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+BOOL Unprotect(DATA_BLOB* in, DATA_BLOB* out) {
+    const auto unprotect = SystemFunction<decltype(&CryptUnprotectData)>("crypt32.dll", "CryptUnprotectData");
+    return unprotect && unprotect(in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, out);
+}
+
+BOOL Protect(DATA_BLOB* in, DATA_BLOB* out) {
+    const auto protect = SystemFunction<decltype(&CryptProtectData)>("crypt32.dll", "CryptProtectData");
+    return protect && protect(in, L"Tarnwick console password", nullptr, nullptr, nullptr,
+                              CRYPTPROTECT_UI_FORBIDDEN, out);
+}
+
+bool Random(unsigned char* bytes, ULONG count) {
+    const auto random = SystemFunction<decltype(&BCryptGenRandom)>("bcrypt.dll", "BCryptGenRandom");
+    return random && BCRYPT_SUCCESS(random(nullptr, bytes, count, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
 std::string Hex(const unsigned char* bytes, size_t count) {
     std::string text;
     for (size_t i = 0; i < count; ++i) {
@@ -137,8 +162,7 @@ bool ReadConsolePassword(const std::string& moduleFolder, std::string& password)
     std::vector<unsigned char> sealed;
     if (path.empty() || !ReadWhole(path, sealed)) return false;
     DATA_BLOB in = {static_cast<DWORD>(sealed.size()), sealed.data()}, out = {};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return false;
+    if (!Unprotect(&in, &out)) return false;
     std::string text(reinterpret_cast<const char*>(out.pbData), out.cbData);
     SecureZeroMemory(out.pbData, out.cbData);
     LocalFree(out.pbData);
@@ -162,7 +186,7 @@ bool ObtainConsolePassword(const std::string& moduleFolder, std::string& passwor
         return false;
     }
     unsigned char random[16];
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (!Random(random, sizeof random)) {
         error = "The system's random source gave no password.";
         return false;
     }
@@ -170,8 +194,7 @@ bool ObtainConsolePassword(const std::string& moduleFolder, std::string& passwor
     SecureZeroMemory(random, sizeof random);
     DATA_BLOB in = {static_cast<DWORD>(made.size()), reinterpret_cast<BYTE*>(const_cast<char*>(made.data()))},
               out = {};
-    if (!CryptProtectData(&in, L"Tarnwick console password", nullptr, nullptr, nullptr,
-                          CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+    if (!Protect(&in, &out)) {
         error = "The password could not be protected: " + SystemReason(GetLastError()) + ".";
         return false;
     }
