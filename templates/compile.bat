@@ -244,24 +244,27 @@ for %%p in ("%OUTPUT%") do echo %%~p
 exit /b 0
 
 
-rem An object of the list in SUB\vm that no compile line of the batch makes
-rem (a C file renamed in the batch, not in the list) would be linked from
-rem what an earlier build left there, where a clean build could not open
-rem it.
+rem An object of the list in SUB\vm that no line of the batch compiles (a C
+rem file renamed in the batch, not in the list) would be linked from what
+rem an earlier build left there, where a clean build could not open it. A
+rem batch may compile in lines of its own: any C file a line names counts.
 :unmade_objects
 set "MADE=/"
-for /f "usebackq tokens=1,2,*" %%a in ("%SUB%\%SUB%.bat") do (
-    if /i "%%a"=="call" if /i "%%b"=="..\compile" call :made_object %%c
+for /f "usebackq tokens=1-9" %%a in ("%SUB%\%SUB%.bat") do (
+    call :made_objects "%%a" "%%b" "%%c" "%%d" "%%e" "%%f" "%%g" "%%h" "%%i"
 )
 for /f "usebackq tokens=1" %%o in ("%SUB%\%SUB%.q3asm") do (
     if not defined REASON call :listed_object "%%o"
 )
 if defined REASON exit /b 1
 exit /b 0
+:made_objects
+for %%v in (%*) do if /i "%%~xv"==".c" call :made_object "%%~v"
+exit /b 0
 :made_object
 set "FILE=%~1"
 set "FILE=%FILE:/=\%"
-for %%f in ("%FILE%") do set "MADE=%MADE%%%~nf/"
+for %%v in ("%FILE%") do set "MADE=%MADE%%%~nv/"
 exit /b 0
 :listed_object
 set "ENTRY=%~1"

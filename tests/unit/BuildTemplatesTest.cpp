@@ -1549,6 +1549,10 @@ TEST_P(BuildLoop, WithoutQvmbuildWhatACleanBuildCouldNotMakeFailsToo) {
              EXPECT_NE(std::string::npos, console.find("cgame: ../cg_view.c did not compile.")) << console;
          }},
         {"fixed", [&] { Edit("cgame\\cg_view.c", kFailMarker, ""); }, kAny, all, true, kAllModules},
+        // What it compiles in a line of its own still counts as made.
+        {"a compile line of its own",
+         [&] { Edit("game\\game.bat", "call ..\\compile ../g_main.c", "call ..\\compile.bat ../g_main.c"); },
+         kAny, all, true, kAllModules},
         {"a C file renamed in the batch, not in the list",
          [&] {
              ASSERT_TRUE(
