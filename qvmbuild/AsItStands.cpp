@@ -1,6 +1,7 @@
 #include "qvmbuild/AsItStands.h"
 
 #include "qvmbuild/Link.h"
+#include "qvmbuild/Plan.h"
 #include "qvmbuild/Report.h"
 
 namespace qvmbuild {
@@ -42,6 +43,10 @@ void RunAsItStands(Module& module, Report& report) {
     if (StateOf(module.record.path).exists && !module.record.Save(why)) Print(why + "\r\n");
     Remove(module.path);
     if (!module.copy.empty()) Remove(module.copy);
+    // Its own lines may compile in any form: a C file a line names counts
+    // as made. An object of the list that none makes would be linked from
+    // what an earlier build left.
+    if (!ListMadeByLines(module, MadeObjects(module), report)) return;
     // Its "call ..\compile" lines run from <sub>\vm and reach the project's
     // compile.bat through the forwarder beside the batch.
     const std::string forwarder = FullPath(module.subDir, "compile.bat");

@@ -1,5 +1,7 @@
 #include "qvmbuild/Batch.h"
 
+#include <algorithm>
+
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
@@ -103,6 +105,24 @@ std::vector<ListEntry> ListEntries(const std::string& text) {
         objects.push_back({number, line});
     }
     return objects;
+}
+
+std::vector<std::string> CFilesNamed(const std::string& text) {
+    std::vector<std::string> files;
+    for (const std::string& line : Lines(text)) {
+        size_t at = 0;
+        while (at < line.size()) {
+            const size_t start = line.find_first_not_of(" \t", at);
+            if (start == std::string::npos) break;
+            const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+            std::string word = line.substr(start, end - start);
+            at = end;
+            while (!word.empty() && word.back() == '"') word.pop_back();
+            while (!word.empty() && word.front() == '"') word.erase(0, 1);
+            if (word.size() > 2 && Lower(word.substr(word.size() - 2)) == ".c") files.push_back(word);
+        }
+    }
+    return files;
 }
 
 std::string ObjectOf(const std::string& file) {

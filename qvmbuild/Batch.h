@@ -38,6 +38,10 @@ struct ListEntry {
 };
 std::vector<ListEntry> ListEntries(const std::string& text);
 
+// The C files that a batch's lines name anywhere, each word ending in ".c"
+// (in quotes or not): what a batch of its own may compile.
+std::vector<std::string> CFilesNamed(const std::string& text);
+
 // The .asm that lcc writes for a compiled file, named after it without its
 // directory and extension.
 std::string ObjectOf(const std::string& file);

@@ -38,14 +38,6 @@ void ReadInputs(const std::string& projectDir, Module& module, Files& files, Job
     }
 }
 
-// The objects the module's compile lines make, by full path, lower case.
-std::set<std::string> Made(const Module& module) {
-    std::set<std::string> made;
-    for (const CompileLine& line : module.batch.compiles)
-        made.insert(Lower(FullPath(module.vmDir, ObjectOf(line.file))));
-    return made;
-}
-
 // An object that no line makes any more was made by a line since renamed
 // or removed: what is left of it would be linked as if it were current.
 void ForgetUnmade(Module& module, const std::set<std::string>& made) {
@@ -60,7 +52,20 @@ void ForgetUnmade(Module& module, const std::set<std::string>& made) {
     }
 }
 
-// An object of the list in the module's vm must come from a compile line.
+}  // namespace
+
+std::set<std::string> MadeObjects(const Module& module) {
+    std::set<std::string> made;
+    if (module.ownLines) {
+        for (const std::string& file : CFilesNamed(module.batchText))
+            made.insert(Lower(FullPath(module.vmDir, ObjectOf(file))));
+        return made;
+    }
+    for (const CompileLine& line : module.batch.compiles)
+        made.insert(Lower(FullPath(module.vmDir, ObjectOf(line.file))));
+    return made;
+}
+
 bool ListMadeByLines(const Module& module, const std::set<std::string>& made, Report& report) {
     const std::string vm = Lower(module.vmDir);
     for (const ListEntry& entry : module.objects) {
@@ -74,13 +79,11 @@ bool ListMadeByLines(const Module& module, const std::set<std::string>& made, Re
     return true;
 }
 
-}  // namespace
-
 std::vector<std::unique_ptr<Job>> PlanCompiles(Project& project, Files& files, Report& report) {
     std::vector<std::unique_ptr<Job>> toRun;
     for (Module& module : project.modules) {
         if (module.ownLines || report.failing()) continue;
-        const std::set<std::string> made = Made(module);
+        const std::set<std::string> made = MadeObjects(module);
         ForgetUnmade(module, made);
         if (!ListMadeByLines(module, made, report)) break;
         // Files of the same name write the same .asm: the batch leaves the

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ struct Job {
 // removed, and an object of the list in the module's vm that no compile
 // line makes is refused (a clean build could not open it).
 std::vector<std::unique_ptr<Job>> PlanCompiles(Project& project, Files& files, Report& report);
+
+// The objects the module's batch makes, by full path, lower case: those of
+// its compile lines, or, for a batch run as it stands, of every C file its
+// lines name.
+std::set<std::string> MadeObjects(const Module& module);
+
+// False, and the report's failure, when an object of the module's list in
+// its vm is not among `made`: a clean build could not open it.
+bool ListMadeByLines(const Module& module, const std::set<std::string>& made, Report& report);
 
 // The link as run, for the record: a digest of the module's path and its
 // objects.

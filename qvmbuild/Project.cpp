@@ -160,6 +160,7 @@ void ReadModule(const Options& options, const std::string& projectDir, const Mod
             return;
         }
         module.ownLines = true;
+        module.batchText = batchText;
     }
 }
 

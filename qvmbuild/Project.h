@@ -21,6 +21,7 @@ struct Module {
     std::string batchName, listName;  // as messages name them
     Batch batch;
     bool ownLines = false;  // run as it stands
+    std::string batchText;  // of a batch run as it stands
     int ownLine = 0;
     std::vector<ListEntry> objects;  // of its list, as named there
     std::string compiler;            // the rule's program, found

@@ -1500,6 +1500,32 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
              for (const char* name : {"ui", "cgame", "game"})
                  EXPECT_TRUE(Exists(project + "\\vm\\" + name + ".map")) << name;
          }},
+        // A batch of its own, which qvmbuild runs as it stands, is held to
+        // the same: any C file a line of it names counts as made.
+        {"a batch of its own, a C file renamed in it, not in the list",
+         [&] {
+             ASSERT_TRUE(
+                 MoveFileA((project + "\\game\\g_bots.c").c_str(), (project + "\\game\\g_botz.c").c_str()));
+             Edit("game\\game.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n");
+             Edit("game\\game.bat", "../g_bots.c", "../g_botz.c");
+         },
+         kAny,
+         kAny,
+         false,
+         {"game", "qagame"},
+         nullptr,
+         [&] {
+             EXPECT_NE(std::string::npos,
+                       console.find("game\\game.q3asm line 3 names g_bots, which no compile line of "
+                                    "game\\game.bat makes"))
+                 << console;
+         }},
+        {"and in the list",
+         [&] { Edit("game\\game.q3asm", "\r\ng_bots\r\n", "\r\ng_botz\r\n"); },
+         kAny,
+         {"cgame", "game"},
+         true,
+         kAllModules},
     });
 }
 
