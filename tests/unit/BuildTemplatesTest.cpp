@@ -987,6 +987,13 @@ protected:
         const std::string path = project + "\\" + relative;
         WriteBytes(path, fw::Replace(ReadBytes(path), from, to));
     }
+    // A C file of the game module renamed, and in its batch, not in its
+    // list.
+    void RenameGameFile(const std::string& from, const std::string& to) {
+        ASSERT_TRUE(MoveFileA((project + "\\game\\" + from + ".c").c_str(),
+                              (project + "\\game\\" + to + ".c").c_str()));
+        Edit("game\\game.bat", "../" + from + ".c", "../" + to + ".c");
+    }
     void Append(const std::string& relative, const std::string& text) {
         const std::string path = project + "\\" + relative;
         WriteBytes(path, ReadBytes(path) + text);
@@ -1466,11 +1473,7 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
          true,
          kAllModules},
         {"a C file renamed in the batch, not in the list",
-         [&] {
-             ASSERT_TRUE(
-                 MoveFileA((project + "\\game\\g_bot.c").c_str(), (project + "\\game\\g_bots.c").c_str()));
-             Edit("game\\game.bat", "../g_bot.c", "../g_bots.c");
-         },
+         [&] { RenameGameFile("g_bot", "g_bots"); },
          kAny,
          {},
          false,
@@ -1504,10 +1507,8 @@ TEST_P(BuildLoop, WhatACleanBuildCouldNotMakeFailsAndLeavesNoModule) {
         // the same: any C file a line of it names counts as made.
         {"a batch of its own, a C file renamed in it, not in the list",
          [&] {
-             ASSERT_TRUE(
-                 MoveFileA((project + "\\game\\g_bots.c").c_str(), (project + "\\game\\g_botz.c").c_str()));
              Edit("game\\game.bat", "cd vm\r\n", "cd vm\r\necho hand-written\r\n");
-             Edit("game\\game.bat", "../g_bots.c", "../g_botz.c");
+             RenameGameFile("g_bots", "g_botz");
          },
          kAny,
          kAny,
@@ -1580,11 +1581,7 @@ TEST_P(BuildLoop, WithoutQvmbuildWhatACleanBuildCouldNotMakeFailsToo) {
          [&] { Edit("game\\game.bat", "call ..\\compile ../g_main.c", "call ..\\compile.bat ../g_main.c"); },
          kAny, all, true, kAllModules},
         {"a C file renamed in the batch, not in the list",
-         [&] {
-             ASSERT_TRUE(
-                 MoveFileA((project + "\\game\\g_bot.c").c_str(), (project + "\\game\\g_bots.c").c_str()));
-             Edit("game\\game.bat", "../g_bot.c", "../g_bots.c");
-         },
+         [&] { RenameGameFile("g_bot", "g_bots"); },
          kAny,
          {"ui", "cgame"},
          false,
