@@ -142,10 +142,20 @@ void RemoveMatching(const std::string& dir, const std::string& pattern) {
     FindClose(find);
 }
 
+// Read wide and turned into the ANSI code page here: Wine 8's ANSI call
+// cuts a value short by a byte for each double-byte letter in it.
 std::string Environment(const char* name) {
-    std::vector<char> value(32767);
-    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
-    return n > 0 && n < value.size() ? std::string(value.data(), n) : std::string();
+    std::wstring wide;
+    for (const char* c = name; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    std::vector<wchar_t> value(32767);
+    const DWORD n = GetEnvironmentVariableW(wide.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0 || n >= value.size()) return std::string();
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    std::string text(bytes > 0 ? bytes : 0, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(n), &text[0], bytes, nullptr, nullptr);
+    return text;
 }
 
 std::vector<std::string> Words(const std::string& text) {
