@@ -268,14 +268,20 @@ INSTANTIATE_TEST_SUITE_P(Toolchains, JapaneseFolders,
                          ::testing::Values(Toolchain{"Original", "original"}, Toolchain{"Engine", "engine"}),
                          [](const ::testing::TestParamInfo<Toolchain>& info) { return info.param.name; });
 
-// The mod in the game's own folder: a file added to it (one of them named in
-// Japanese too), Compile QVM with qvmbuild builds every module into the
-// game's folder and then finds them up to date, the launcher starts the game
-// from its folder with the modules in the dev pk3dir, and a change is built
-// and reaches the pk3dir.
+// The source builds as the source. A mod in the game's own folder, with
+// files added (one named in Japanese too): Compile QVM with qvmbuild builds
+// every module into the game's folder and then finds them up to date, the
+// launcher starts the game from its folder with the modules in the dev
+// pk3dir, and a change is built and reaches the pk3dir.
 TEST_P(JapaneseFolders, AModBuildsAndPlays) {
-    // What cmd reads to tell the source from a mod names the source.
+    // What cmd reads to tell the source from a mod names the source: it
+    // builds as the source, into its own vm folder.
     EXPECT_EQ(source + "\r\n", ReadBytes(source + "\\gamesource.dat"));
+    ASSERT_EQ(0, CompileQvm(source, 1)) << console;
+    for (const Module& module : kModules)
+        EXPECT_EQ(ExpectedListing(source, module, {}),
+                  ModuleListing(ReadBytes(source + "\\vm\\" + module.name + ".qvm")))
+            << module.name;
     const std::string mod = NewMod("mymod");
     AddFile(mod, 2, "game\\g_newfile.c", "#include \"g_local.h\"\nint g_newfile;\n");
     const std::string japanese = Ansi("g_追加");
