@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/TarnwickDlg.h"
@@ -88,6 +89,36 @@ std::string TwoSpellingsProblem(const std::string& subject, const std::string& p
            "another folder. Choose a folder whose name does not hold it.";
 }
 
+std::string CharacterWithBackslashByte(const std::string& text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!IsDBCSLeadByte(static_cast<BYTE>(text[at])) || at + 1 == text.size()) continue;
+        if (text[at + 1] == '\\') return text.substr(at, 2);
+        ++at;
+    }
+    return std::string();
+}
+
+std::string FolderNameProblem(const std::string& subject, const std::string& path) {
+    const std::string problem = TwoSpellingsProblem(subject, path);
+    if (!problem.empty()) return problem;
+    const std::string character = CharacterWithBackslashByte(path);
+    if (character.empty()) return std::string();
+    return subject + " " + path + " holds the character " + character +
+           ", which Windows spells with the byte of a backslash: the build tools and the game would read a "
+           "folder boundary in it and name another folder. Choose a folder whose name does not hold it.";
+}
+
+size_t FindCharacterOf(const std::string& text, const char* set) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(text[at]))) {
+            ++at;
+            continue;
+        }
+        if (text[at] != '\0' && std::strchr(set, text[at])) return at;
+    }
+    return std::string::npos;
+}
+
 std::string ConsoleText(const std::string& ansi) {
     bool lost = false;
     return Narrow(Wide(ansi, CP_ACP), GetOEMCP(), lost);
@@ -151,23 +182,24 @@ std::string ModEntryProblem(const std::string& typedName, const std::string& typ
         return "Your mod directory must not contain a tab or any other control character.";
     // The directory's last part ends up in the launcher and the generated
     // batches, where cmd.exe would act on these characters.
-    if (directory.find_first_of(kBatchSpecialCharacters) != std::string::npos)
+    if (FindCharacterOf(directory, kBatchSpecialCharacters) != std::string::npos)
         return "Your mod directory must not contain any of these characters: " +
                SpelledCharacters(kBatchSpecialCharacters);
     // Whether the folder is there is asked by a search, which would take
     // them as wildcards and find some other folder.
-    if (directory.find_first_of(kWildcardCharacters) != std::string::npos)
+    if (FindCharacterOf(directory, kWildcardCharacters) != std::string::npos)
         return "Your mod directory must not contain " + SpelledCharacters(kWildcardCharacters) +
                ": Windows reads them as wildcards, not as part of a folder name.";
-    std::string path, problem;
+    // Before the canonical form, which splits the path at backslash bytes.
+    std::string problem = FolderNameProblem("Your mod directory", directory);
+    if (!problem.empty()) return problem;
+    std::string path;
     if (!CanonicalModDirectory(directory, path, problem)) return problem;
     // The folder's own name is the mod's fs_game, one word on the game's
     // command line; the folders above it may hold blanks, as the game's
     // own "Program Files" folder does.
     if (fw::Find(fw::LastPathComponent(path), ' ') >= 0)
         return "Your mod directory must be one word, no whitespace";
-    problem = TwoSpellingsProblem("Your mod directory", directory);
-    if (!problem.empty()) return problem;
     // What the project store could not read back is never stored.
     if (trimmedName.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod name");
     if (path.size() > static_cast<size_t>(kMaxStoredText)) return TooLongToStore("Your mod directory");

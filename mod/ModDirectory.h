@@ -32,6 +32,20 @@ std::string CharacterSpelledTwoWays(const std::string& text);
 // sentence opening with `subject` ("Your mod directory"); "" when it holds
 // none.
 std::string TwoSpellingsProblem(const std::string& subject, const std::string& path);
+// The first character of `text` (ANSI) that its double-byte code page
+// spells with the byte of a backslash after its first (Japanese "\x83\x5C",
+// a katakana "so"), as that page spells it; "" when there is none. Whatever
+// looks for folder boundaries byte by byte (this program's own paths, the
+// engine project's q3asm, the game's file system) finds one inside it.
+std::string CharacterWithBackslashByte(const std::string& text);
+// The refusal of the folder `path` whose name a build would read as another
+// folder's, for either reason above, the sentence opening with `subject`;
+// "" when there is none.
+std::string FolderNameProblem(const std::string& subject, const std::string& path);
+// The position of the first character of `text` (ANSI) that is one of
+// `set`, std::string::npos when none: the second byte of a double-byte
+// character is part of it, never a character of its own.
+size_t FindCharacterOf(const std::string& text, const char* set);
 // ANSI text as the console's code page spells it, for a file that cmd reads.
 std::string ConsoleText(const std::string& ansi);
 

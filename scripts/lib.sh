@@ -15,6 +15,7 @@ TARNWICK_PACKAGES=(
   xvfb xauth
   clang-format
   git unzip
+  locales
   ioquake3-server openarena-081-maps openarena-081-misc
 )
 

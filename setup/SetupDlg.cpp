@@ -82,7 +82,7 @@ bool CSetupDlg::CanGoOn() {
     const std::pair<const char*, const std::string*> folders[] = {{"The game directory", &m_strGame},
                                                                   {"The source directory", &m_strSource}};
     for (const auto& folder : folders) {
-        const std::string problem = TwoSpellingsProblem(folder.first, fw::Trim(*folder.second));
+        const std::string problem = FolderNameProblem(folder.first, fw::Trim(*folder.second));
         if (!problem.empty()) {
             fw::ShowMessage(problem);
             return false;

@@ -4,9 +4,21 @@
 
 #include <string>
 
+#include "framework/Strings.h"
 #include "mod/ModDirectory.h"
 
 namespace {
+
+// UTF-8 text (this file's) as the ANSI code page spells it.
+std::string Ansi(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    const int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), n, &ansi[0], m, nullptr, nullptr);
+    return ansi;
+}
 
 // Every spelling of a folder comes out as one text: the mod's name (its
 // last part) is never empty and no backslash is doubled.
@@ -108,6 +120,45 @@ TEST(ModDirectory, ACharacterTheTwoCodePagesSpellApartIsNamed) {
     // What cmd reads is written in its own page.
     EXPECT_EQ("C:\\Users\\Jos\x82\\source", ConsoleText("C:\\Users\\Jos\xE9\\source"));
     EXPECT_EQ("C:\\Program Files\\Quake III Arena", ConsoleText("C:\\Program Files\\Quake III Arena"));
+}
+
+// Where both pages are one double-byte page (Japanese, 932: tests/
+// CMakeLists.txt runs the tests named Japanese in that locale), a folder may
+// be named in Japanese. Some letters there end in the byte of a backslash,
+// which whatever reads a name byte by byte takes for a folder boundary:
+// those are refused, naming the letter. The second byte of another letter
+// ("|" in the katakana "po") is no character of its own.
+TEST(ModDirectoryInJapanese, ALetterSpelledWithABackslashByteIsRefusedAndNamed) {
+    ASSERT_EQ(932u, GetACP()) << "run by ctest, which starts this test in the Japanese locale";
+    ASSERT_EQ(932u, GetOEMCP());
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\ゲーム\\mymod", ""},   {"c:\\ゲーム\\Quake III Arena\\モッド", ""},
+        {"c:\\ポート\\mymod", ""},   {"c:\\ゲーム\\ソフト\\mymod", "ソ"},
+        {"c:\\mods\\表", "表"},      {"c:\\能力\\mymod", "能"},
+        {"c:\\予定ソ\\mymod", "予"},
+    };
+    for (const auto& c : cases) {
+        const std::string typed = Ansi(c.first), character = Ansi(c.second);
+        EXPECT_EQ("", CharacterSpelledTwoWays(typed)) << c.first;
+        EXPECT_EQ(character, CharacterWithBackslashByte(typed)) << c.first;
+        std::string name, canonical;
+        const std::string problem = ModEntryProblem("My Mod", typed, name, canonical);
+        if (character.empty()) {
+            EXPECT_EQ("", problem) << c.first;
+            EXPECT_EQ(fw::MakeLower(typed), canonical) << c.first;
+        } else {
+            EXPECT_EQ("Your mod directory " + typed + " holds the character " + character +
+                          ", which Windows spells with the byte of a backslash: the build tools and the game "
+                          "would read a folder boundary in it and name another folder. Choose a folder whose "
+                          "name does not hold it.",
+                      problem);
+        }
+    }
+    // The game and source folders of setup are refused alike.
+    EXPECT_NE(std::string::npos,
+              FolderNameProblem("The game directory", Ansi("C:\\ソフト\\Quake3"))
+                  .find("The game directory " + Ansi("C:\\ソフト\\Quake3 holds the character ソ")));
+    EXPECT_EQ("", FolderNameProblem("The game directory", Ansi("C:\\ゲーム\\Quake III Arena")));
 }
 
 }  // namespace
