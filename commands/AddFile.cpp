@@ -12,6 +12,7 @@
 #include "framework/File.h"
 #include "framework/Strings.h"
 #include "mod/HandEdits.h"
+#include "mod/ModDirectory.h"
 
 namespace {
 
@@ -42,18 +43,24 @@ struct FileToAdd {
 std::string FileToAddProblem(const std::string& typed, const std::string& directory, FileToAdd& file) {
     // "/" and "\" both separate, in the whole path, as they do for Windows.
     const std::string path = fw::Replace(fw::Trim(fw::MakeLower(typed)), "/", "\\");
+    // Such a letter would be read as a folder boundary before anything else.
+    const std::string character = CharacterWithBackslashByte(path);
+    if (!character.empty())
+        return "The file name " + path + " holds the character " + character +
+               ", which Windows spells with the byte of a backslash: the build tools would read a folder "
+               "boundary in it. Rename the file and add it again.";
     const int prefix = static_cast<int>(directory.size()) + 1;
     if (fw::Left(path, prefix) != directory + "\\") return kOutsideProject;
     const std::string remainder = fw::Mid(path, prefix);
     if (ClimbsOut(remainder)) return kOutsideProject;
     // The name goes into batch files: characters that cmd.exe reads as
     // commands or variables would make the build run something else.
-    if (remainder.find_first_of(kBatchSpecialCharacters) != std::string::npos)
+    if (FindCharacterOf(remainder, kBatchSpecialCharacters) != std::string::npos)
         return "The file name " + remainder + " contains a character that the build batches cannot use (" +
                SpelledCharacters(kBatchSpecialCharacters) + "). Rename the file and add it again.";
     // The compile line hands the path to lcc, where these end a word, and
     // q3asm reads its list in words too.
-    const size_t splitter = remainder.find_first_of(kWordBreakCharacters);
+    const size_t splitter = FindCharacterOf(remainder, kWordBreakCharacters);
     if (splitter != std::string::npos)
         return "The file name " + remainder + " contains " +
                (remainder[splitter] == ' ' ? std::string("a blank")

@@ -33,8 +33,15 @@ bool IsRemark(const std::string& lower) {
 // left to the batch itself.
 bool IsPlainFile(const std::string& file) {
     if (file.empty()) return false;
-    for (char c : file) {
+    for (size_t i = 0; i < file.size(); ++i) {
+        const char c = file[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        // The second byte of a double-byte letter is part of it, whatever
+        // character it would be alone.
+        if (IsDBCSLeadByte(u) && i + 1 < file.size()) {
+            ++i;
+            continue;
+        }
         if (u < ' ' || c == ' ' || c == '"' || c == '&' || c == '|' || c == '<' || c == '>' || c == '^' ||
             c == '%' || c == ',' || c == ';' || c == '=')
             return false;

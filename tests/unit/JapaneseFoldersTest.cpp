@@ -156,7 +156,10 @@ protected:
 
     // Writes `relative` into the mod of project `number` and adds it to the
     // game module's build with Add File.
-    void AddFile(const std::string& mod, int number, const std::string& relative, const std::string& text) {
+    // Add File of a new file; `refusal`: the start of the message that
+    // refuses it.
+    void AddFile(const std::string& mod, int number, const std::string& relative, const std::string& text,
+                 const std::string& refusal = std::string()) {
         WriteBytes(mod + "\\" + relative, text);
         SelectProject(number);
         person.ExpectModal(IDD_ADD_FILE, [=](ModalRun& run) {
@@ -166,6 +169,7 @@ protected:
             run.SetCheck(IDC_SUB_UI, BST_UNCHECKED);
             run.Click(IDC_ADD_FILE_OK);
         });
+        if (!refusal.empty()) person.ExpectMessageStart(refusal);
         dlg.OnAddFile();
     }
 
@@ -284,8 +288,14 @@ TEST_P(JapaneseFolders, AModBuildsAndPlays) {
             << module.name;
     const std::string mod = NewMod("mymod");
     AddFile(mod, 2, "game\\g_newfile.c", "#include \"g_local.h\"\nint g_newfile;\n");
-    const std::string japanese = Ansi("g_追加");
+    // Its second byte is that of "|", which a name may not hold, but it is
+    // part of the letter.
+    const std::string japanese = Ansi("g_追加ポート");
     AddFile(mod, 2, "game\\" + japanese + ".c", "#include \"g_local.h\"\nint added;\n");
+    // One whose second byte is a backslash is refused, naming it.
+    AddFile(mod, 2, "game\\" + Ansi("g_ソ") + ".c", "int so;\n",
+            "The file name " + fw::MakeLower(mod) + "\\game\\" + Ansi("g_ソ") + ".c holds the character " +
+                Ansi("ソ") + ", which Windows spells");
 
     ClearLog();
     ASSERT_EQ(0, CompileQvm(mod, 2)) << console;
