@@ -421,7 +421,8 @@ bool CopyFolderFiles(const std::string& from, const std::string& to, std::vector
 // them: the copy is project 1, built from the templates into code\vm.
 bool MakeRealProject(Tree& tree, const std::string& published) {
     const std::string programs = tarnwick_test::ProgramDirectory();
-    if (!CreateDirectoryA(tree.base.c_str(), nullptr)) return false;
+    for (const std::string& d : {tree.base, tree.project})
+        if (!CreateDirectoryA(d.c_str(), nullptr)) return false;
     for (const char* module : {"game", "cgame", "ui", "q3_ui"})
         if (!CopyFolderFiles(published + "\\" + module, tree.project + "\\" + module, tree.files))
             return fprintf(stderr, "%s\\%s could not be copied\n", published.c_str(), module), false;
