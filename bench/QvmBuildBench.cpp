@@ -22,6 +22,16 @@
 // file and spends most of its time starting them (under Wine a start costs
 // more than the compile of an average file).
 //
+// A third section runs the same builds with a real toolchain on the
+// published game source, when TARNWICK_BENCH_REAL_TOOLCHAIN names a folder
+// holding lcc.exe, q3cpp.exe, q3rcc.exe and q3asm.exe (either build of them)
+// and TARNWICK_BENCH_REAL_SOURCE names the source's code folder (game,
+// cgame, ui, q3_ui, ...), both as Windows paths. It copies the four module
+// folders and menudef.h (from the ui folder beside code) into a folder of
+// its own, installs the templates and gamesource.dat there as setup does,
+// and builds that source as project 1, into its own vm folder. Without the
+// two variables it says how to run it and skips it.
+//
 // Every figure is a ratio against the full build without qvmbuild of the
 // same run and shape. Goals on 2 processors: full build 0.80 or less,
 // nothing changed 0.03 or less, one C file changed 0.10 or less, every
@@ -36,6 +46,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,7 +114,8 @@ std::vector<std::string> IncludesOf(const std::string& name) {
 }
 
 struct Tree {
-    std::string base, project, log;
+    std::string base, project;
+    std::string log;  // the stand-ins' log; "" for a real toolchain, which keeps none
     std::map<std::string, std::vector<std::string>> compiles;  // module: its C files as its batch names them
     size_t compileCount = 0;
     double averageBytes = 0;         // that one compile reads
@@ -238,6 +250,10 @@ public:
             if (GetFileAttributesA(ModuleFile(module).c_str()) == INVALID_FILE_ATTRIBUTES)
                 return Failed("no " + ModuleFile(module) + " after the build:\n" + output);
         compiled = 0;
+        if (m_tree.log.empty()) {
+            compiled = CompilesIn(output);
+            return took;
+        }
         // No compile, no log.
         if (GetFileAttributesA(m_tree.log.c_str()) != INVALID_FILE_ATTRIBUTES)
             for (const std::string& line : Lines(ReadBytes(m_tree.log)))
@@ -261,9 +277,11 @@ public:
         DeleteFileA((m_tree.project + "\\vm\\qagame.qvm").c_str());
     }
 
-    // An edit: a line more.
-    static void Edit(const std::string& path, int round) {
-        WriteBytes(path, ReadBytes(path) + "int bench_edit_" + std::to_string(round) + ";\n");
+    // An edit: a line more. `declaration` makes it one that may stand in a
+    // header of many files (a definition there would be defined twice).
+    static void Edit(const std::string& path, int round, bool declaration = false) {
+        WriteBytes(path, ReadBytes(path) + (declaration ? "extern " : "") + "int bench_edit_" +
+                             std::to_string(round) + ";\n");
     }
 
     // Every source and header written again, as it was.
@@ -274,6 +292,23 @@ public:
     std::vector<std::string> failures;
 
 private:
+    // What a build's output says it compiled, where no log counts it:
+    // qvmbuild's "<module>: <n> compiled, ..." lines, or else the file
+    // names that compile.bat echoes before each compile ("../g_main.c").
+    static size_t CompilesIn(const std::string& output) {
+        size_t counted = 0, echoed = 0;
+        for (const std::string& line : Lines(output)) {
+            const size_t colon = line.find(": ");
+            const size_t word = line.find(" compiled, ");
+            if (colon != std::string::npos && word != std::string::npos && colon < word)
+                counted += static_cast<size_t>(atoi(line.c_str() + colon + 2));
+            if (line.size() > 5 && line.compare(0, 2, "..") == 0 &&
+                Lower(line.substr(line.size() - 2)) == ".c")
+                ++echoed;
+        }
+        return counted > 0 ? counted : echoed;
+    }
+
     // The module as the generated q3asm project files name it.
     std::string ModuleFile(const std::string& module) const {
         return m_tree.project + "\\vm\\" + module + ".qvm";
@@ -286,6 +321,187 @@ private:
 
     Tree& m_tree;
 };
+
+// The builds of one section, each printed as a ratio against the full build
+// without qvmbuild: the full build with it, then, `rounds` times each, the
+// builds after nothing changed, after an edit of game\g_cmds.c, after an
+// edit of cgame\cg_local.h and after every source and header was written
+// again as it was. `warmUp` runs one full build first, unmeasured (for the
+// stand-ins' project it also makes the subproject batches). False when a
+// build failed (builds.failures says why).
+bool MeasureSection(Tree& tree, Builds& builds, const std::string& name, int rounds, bool warmUp) {
+    size_t compiled = 0;
+    if (warmUp) {
+        builds.Clean();
+        builds.Run(false, compiled);
+    }
+    builds.Clean();
+    const double baseline = builds.Run(false, compiled);
+    const size_t baselineCompiles = compiled;
+    builds.Clean();
+    const double full = builds.Run(true, compiled);
+    const size_t fullCompiles = compiled;
+
+    struct Case {
+        const char* what;
+        std::function<void(int)> change;
+        double goal;
+        std::vector<double> times = {};
+        size_t compiled = 0;
+    };
+    std::vector<Case> cases = {
+        {"nothing changed", [](int) {}, 0.03},
+        {"one C file changed (game\\g_cmds.c)",
+         [&](int round) { Builds::Edit(tree.project + "\\game\\g_cmds.c", round); }, 0.10},
+        {"a header all of one module's files include changed (cgame\\cg_local.h)",
+         [&](int round) { Builds::Edit(tree.project + "\\cgame\\cg_local.h", round, true); }, 0},
+        {"every source and header written again with the same content", [&](int) { builds.RewriteAll(); },
+         0.10},
+    };
+    for (int r = 0; r < rounds && builds.failures.empty(); ++r) {
+        for (Case& c : cases) {
+            c.change(r);
+            c.times.push_back(builds.Run(true, c.compiled));
+        }
+    }
+    if (!builds.failures.empty()) return false;
+
+    printf("qvmbuild, %s: full build without qvmbuild (the baseline): %.1f s, %lu compiles\n", name.c_str(),
+           baseline, static_cast<unsigned long>(baselineCompiles));
+    printf(
+        "qvmbuild, %s: full build with qvmbuild vs without: %.2f (%.1f s, %lu compiles; goal on 2 "
+        "processors 0.80 or less)\n",
+        name.c_str(), full / baseline, full, static_cast<unsigned long>(fullCompiles));
+    for (const Case& c : cases) {
+        const double t = Median(c.times);
+        printf("qvmbuild, %s: %s vs full build without: %.3f (%.2f s, %lu compiles, median of %d",
+               name.c_str(), c.what, t / baseline, t, static_cast<unsigned long>(c.compiled), rounds);
+        if (c.goal > 0) printf("; goal on 2 processors %.2f or less", c.goal);
+        printf(")\n");
+    }
+    fflush(stdout);
+    return true;
+}
+
+std::string Variable(const char* name) {
+    std::vector<char> value(32767);
+    const DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+    return n > 0 && n < value.size() ? std::string(value.data(), n) : std::string();
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The files of `from` (not its folders) copied into `to`, which is made; the
+// .c and .h files among them added to `sources`.
+bool CopyFolderFiles(const std::string& from, const std::string& to, std::vector<std::string>& sources) {
+    if (!CreateDirectoryA(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string name = found.cFileName;
+        ok = ok && CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+        const std::string lower = Lower(name);
+        if (lower.size() > 2 &&
+            (lower.substr(lower.size() - 2) == ".c" || lower.substr(lower.size() - 2) == ".h"))
+            sources.push_back(to + "\\" + name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return ok;
+}
+
+// The published source's module folders copied into <base>\code, with
+// menudef.h in <base>\ui as the published layout keeps it beside code, and
+// the templates, qvmbuild.exe and gamesource.dat installed as setup installs
+// them: the copy is project 1, built from the templates into code\vm.
+bool MakeRealProject(Tree& tree, const std::string& published) {
+    const std::string programs = tarnwick_test::ProgramDirectory();
+    for (const std::string& d : {tree.base, tree.project})
+        if (!CreateDirectoryA(d.c_str(), nullptr)) return false;
+    for (const char* module : {"game", "cgame", "ui", "q3_ui"})
+        if (!CopyFolderFiles(published + "\\" + module, tree.project + "\\" + module, tree.files))
+            return fprintf(stderr, "%s\\%s could not be copied\n", published.c_str(), module), false;
+    const std::string menus = published + "\\..\\ui\\menudef.h";
+    if (IsFile(menus)) {
+        const std::string to = tree.base + "\\ui";
+        CreateDirectoryA(to.c_str(), nullptr);
+        if (!CopyFileA(menus.c_str(), (to + "\\menudef.h").c_str(), FALSE)) return false;
+        tree.files.push_back(to + "\\menudef.h");
+    }
+    for (const std::string& name : tarnwick_test::kTemplates)
+        if (!CopyFileA((programs + "\\" + name).c_str(), (tree.project + "\\" + name).c_str(), FALSE))
+            return false;
+    WriteBytes(tree.project + "\\gamesource.dat", tree.project + "\r\n");
+    for (const char* module : kModules) {
+        size_t n = 0;
+        for (const std::string& raw : Lines(ReadBytes(tree.project + "\\" + module + ".dat")))
+            n += Lower(raw).compare(0, 16, "call ..\\compile ") == 0;
+        tree.compiles[module].resize(n);
+        tree.compileCount += n;
+    }
+    return tree.compileCount > 0;
+}
+
+// The section with a real toolchain, when the two variables name one and
+// the published source; else a line on how to run it. False when it ran and
+// failed.
+bool MeasureRealToolchain(int rounds) {
+    const std::string tools = Variable("TARNWICK_BENCH_REAL_TOOLCHAIN");
+    const std::string published = Variable("TARNWICK_BENCH_REAL_SOURCE");
+    if (tools.empty() || published.empty()) {
+        printf(
+            "qvmbuild, real toolchain: skipped; to run it, set TARNWICK_BENCH_REAL_TOOLCHAIN to the Windows "
+            "path of a folder holding lcc.exe, q3cpp.exe, q3rcc.exe and q3asm.exe and "
+            "TARNWICK_BENCH_REAL_SOURCE to that of the published game source's code folder\n");
+        fflush(stdout);
+        return true;
+    }
+    for (const char* tool : {"lcc.exe", "q3cpp.exe", "q3rcc.exe", "q3asm.exe"})
+        if (!IsFile(tools + "\\" + tool)) {
+            fprintf(stderr, "qvmbuild, real toolchain: %s\\%s is missing\n", tools.c_str(), tool);
+            return false;
+        }
+    // The engine project's lcc, started by its name as the batches start
+    // it, finds its parts only through LCCDIR; the original one finds them
+    // on PATH and must not have LCCDIR (it would look for cpp.exe there).
+    // Only the engine project's driver knows -lcppdir.
+    const bool engine = ReadBytes(tools + "\\lcc.exe").find("-lcppdir=") != std::string::npos;
+    std::unique_ptr<tarnwick_test::ScopedEnvironment> path, lccDir;
+    path = std::make_unique<tarnwick_test::ScopedEnvironment>("PATH", tools + ";" + Variable("PATH"));
+    if (engine && Variable("LCCDIR").empty())
+        lccDir = std::make_unique<tarnwick_test::ScopedEnvironment>("LCCDIR", tools);
+    else if (!engine)
+        lccDir = std::make_unique<tarnwick_test::ScopedEnvironment>("LCCDIR", nullptr);
+
+    Tree tree;
+    tree.base = bench::RunDirectory("tarnwick-qvmbuild-real");
+    tree.project = tree.base + "\\code";
+    tarnwick_test::RemoveTree(tree.base);
+    if (!MakeRealProject(tree, published)) {
+        fprintf(stderr, "qvmbuild, real toolchain: could not copy %s into %s\n", published.c_str(),
+                tree.base.c_str());
+        return false;
+    }
+    const std::string name = "real toolchain (" +
+                             std::string(engine ? "the engine project's" : "the original") + " build in " +
+                             tools + ")";
+    printf("qvmbuild, %s: the published source as project 1, %lu compiles (ui %lu, cgame %lu, game %lu)\n",
+           name.c_str(), static_cast<unsigned long>(tree.compileCount),
+           static_cast<unsigned long>(tree.compiles["ui"].size()),
+           static_cast<unsigned long>(tree.compiles["cgame"].size()),
+           static_cast<unsigned long>(tree.compiles["game"].size()));
+    fflush(stdout);
+    Builds builds(tree);
+    const bool measured = MeasureSection(tree, builds, name, rounds, false);
+    tarnwick_test::RemoveTree(tree.base);
+    for (const std::string& f : builds.failures) fprintf(stderr, "failed: %s\n", f.c_str());
+    return measured;
+}
 
 }  // namespace
 
@@ -303,8 +519,7 @@ int main(int argc, char** argv) {
     }
     // The stand-ins: the original build of the toolchain, on PATH as
     // compile.bat puts it there, logging each compile.
-    char path[32767] = {};
-    GetEnvironmentVariableA("PATH", path, sizeof path);
+    const std::string path = Variable("PATH");
     SetEnvironmentVariableA("PATH", (tree.base + "\\bin_nt;" + path).c_str());
     SetEnvironmentVariableA("STANDIN_LOG", tree.log.c_str());
     SetEnvironmentVariableA("STANDIN_LCC_BUILD", "original");
@@ -335,58 +550,17 @@ int main(int argc, char** argv) {
         SetEnvironmentVariableA("STANDIN_LCC_COST_US_PER_BYTE",
                                 std::to_string(shape.cost * 1e6 / tree.averageBytes).c_str());
         SetEnvironmentVariableA("STANDIN_LCC_STARTS_PARTS", shape.startsParts);
-        size_t compiled = 0;
-        // The first build also makes the subproject batches and q3asm
-        // project files from the templates; unmeasured.
-        builds.Clean();
-        builds.Run(false, compiled);
-        builds.Clean();
-        const double baseline = builds.Run(false, compiled);
-        const size_t baselineCompiles = compiled;
-        builds.Clean();
-        const double full = builds.Run(true, compiled);
-        const size_t fullCompiles = compiled;
-
-        struct Case {
-            const char* what;
-            std::function<void(int)> change;
-            double goal;
-            std::vector<double> times = {};
-            size_t compiled = 0;
-        };
-        std::vector<Case> cases = {
-            {"nothing changed", [](int) {}, 0.03},
-            {"one C file changed (game\\g_cmds.c)",
-             [&](int round) { Builds::Edit(tree.project + "\\game\\g_cmds.c", round); }, 0.10},
-            {"a header all of one module's files include changed (cgame\\cg_local.h)",
-             [&](int round) { Builds::Edit(tree.project + "\\cgame\\cg_local.h", round); }, 0},
-            {"every source and header written again with the same content", [&](int) { builds.RewriteAll(); },
-             0.10},
-        };
-        for (int r = 0; r < rounds && builds.failures.empty(); ++r) {
-            for (Case& c : cases) {
-                c.change(r);
-                c.times.push_back(builds.Run(true, c.compiled));
-            }
-        }
-        if (!builds.failures.empty()) break;
-
-        printf("qvmbuild, %s: full build without qvmbuild (the baseline): %.1f s, %lu compiles\n", shape.name,
-               baseline, static_cast<unsigned long>(baselineCompiles));
-        printf(
-            "qvmbuild, %s: full build with qvmbuild vs without: %.2f (%.1f s, %lu compiles; goal on 2 "
-            "processors 0.80 or less)\n",
-            shape.name, full / baseline, full, static_cast<unsigned long>(fullCompiles));
-        for (const Case& c : cases) {
-            const double t = Median(c.times);
-            printf("qvmbuild, %s: %s vs full build without: %.3f (%.2f s, %lu compiles, median of %d",
-                   shape.name, c.what, t / baseline, t, static_cast<unsigned long>(c.compiled), rounds);
-            if (c.goal > 0) printf("; goal on 2 processors %.2f or less", c.goal);
-            printf(")\n");
-        }
-        fflush(stdout);
+        if (!MeasureSection(tree, builds, shape.name, rounds, true)) break;
     }
     tarnwick_test::RemoveTree(tree.base);
     for (const std::string& f : builds.failures) fprintf(stderr, "failed: %s\n", f.c_str());
-    return builds.failures.empty() ? 0 : 1;
+    bool ok = builds.failures.empty();
+
+    // The real toolchain, without the stand-ins' settings.
+    SetEnvironmentVariableA("PATH", path.c_str());
+    for (const char* standin :
+         {"STANDIN_LOG", "STANDIN_LCC_BUILD", "STANDIN_LCC_COST_US_PER_BYTE", "STANDIN_LCC_STARTS_PARTS"})
+        SetEnvironmentVariableA(standin, nullptr);
+    ok = MeasureRealToolchain(rounds) && ok;
+    return ok ? 0 : 1;
 }

@@ -25,6 +25,9 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 say "running the benchmarks"
+# Wine hands the environment on: TARNWICK_BENCH_REAL_TOOLCHAIN and
+# TARNWICK_BENCH_REAL_SOURCE (Windows paths) give the qvmbuild bench its
+# section with a real toolchain; without them it says so and skips it.
 status=0
 # One after another: each would slow the others down.
 for bench in listing newmod addfile qvmbuild package reload; do

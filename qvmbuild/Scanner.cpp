@@ -136,6 +136,11 @@ class Closure {
 public:
     explicit Closure(IncludeScanner& scanner) : m_scanner(scanner) {}
 
+    // The compiled file's directory, in its spellings: each name included
+    // adds its own directory part below it (the engine project's build, as
+    // it meets the #include, wherever the name is then found).
+    void SetBases(std::vector<std::string> bases) { m_bases = std::move(bases); }
+
     void AddDirectory(const std::string& dir) {
         if (!m_dirSet.insert(Lower(dir)).second) return;
         m_dirs.push_back(dir);
@@ -161,6 +166,7 @@ public:
                 if (!m_nameSet.insert(Lower(name)).second) continue;
                 m_names.push_back(name);
                 for (size_t i = 0; i < m_dirs.size(); ++i) Look(m_dirs[i], name);
+                for (const std::string& base : m_bases) AddDirectory(FullPath(base, CutAtSlash(name)));
             }
         }
     }
@@ -191,7 +197,7 @@ private:
     }
 
     IncludeScanner& m_scanner;
-    std::vector<std::string> m_dirs, m_names, m_files;
+    std::vector<std::string> m_bases, m_dirs, m_names, m_files;
     std::set<std::string> m_dirSet, m_nameSet, m_visited;
     std::map<std::string, std::string> m_absent;
     std::deque<std::string> m_pending;
@@ -210,6 +216,7 @@ std::vector<std::string> IncludeScanner::Dependencies(const std::string& compile
     // the last "/", from the working directory), and where it really is.
     const std::string bases[] = {FullPath(m_vmDir, CutAtSlash(compiled)), DirectoryOf(source)};
     for (const std::string& base : bases) closure.AddDirectory(base);
+    closure.SetBases({bases[0], bases[1]});
     for (const std::string& dir : m_includeDirs) {
         // The original build reads -I from the working directory; the
         // engine project's build from the compiled file's directory.

@@ -21,7 +21,9 @@
 //                           LCCDIR overrides both and adds <LCCDIR>/include;
 //                           each -I directory is read relative to the
 //                           directory of the compiled file, and so is the
-//                           directory of each file included so far
+//                           directory part of each name included so far
+//                           (added as the #include is met, found or not,
+//                           whatever folder it is then found in)
 // Neither reads LCCINPUTS: both drivers' initinputs replace its value by
 // the host file's empty "inputs" before splitting it.
 // Both look for a quoted include first in the directory of the compiled
@@ -316,12 +318,12 @@ public:
                 return false;
             }
             const std::string name = line.substr(1, end - 1);
+            if (m_build == Build::kEngine) m_includedDirs.push_back(m_compiledDir + "/" + CutAtSlash(name));
             std::string found;
             if (!Find(name, close == '"', found)) {
                 m_cppError = CppMessage(m_chain, "Could not find include file \"" + name + "\"");
                 return false;
             }
-            if (m_build == Build::kEngine) m_includedDirs.push_back(CutAtSlash(found));
             if (!Scan(found, error)) return false;
         }
         return true;

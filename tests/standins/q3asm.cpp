@@ -9,8 +9,11 @@
 // facts page on the game source, "Two real toolchains"): cut at its last
 // ".", looking back only as far as the last "/" (a "\" does not stop it),
 // then ".qvm" added; so a dot in a folder name cuts the path there unless
-// the name ends in its own extension. Like the real one it does not create
-// the output's directory.
+// the name ends in its own extension. Like the real ones it makes the
+// output's folders that are missing before it writes the module (their
+// CreatePath), and stops on a folder it cannot make. An object that cannot
+// be read stops it before it links, with "Error opening <object>.asm: <the
+// C library's reason>", the module of before left as it was.
 // The original build also writes a map of the module's symbols beside it,
 // named as the module is but ending in ".map", after the module and even
 // when errors kept the module from being written; the engine project's
@@ -295,6 +298,19 @@ std::string Module(bool newer, const std::vector<std::string>& prints, const std
     return module + lit;
 }
 
+// Makes each missing folder above `path`, as the real ones' CreatePath does
+// before they write the module; false when one cannot be made.
+bool MakeFolders(const std::string& path) {
+    for (size_t at = path.find_first_of("\\/", 1); at != std::string::npos;
+         at = path.find_first_of("\\/", at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (folder.empty() || folder.back() == ':' || standin::IsDirectory(folder)) continue;
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return true;
+}
+
 // The texts an object's code prints: its "; print "text"" lines.
 void PrintsOf(const std::vector<std::string>& lines, std::vector<std::string>& prints) {
     const std::string key = "; print \"";
@@ -346,7 +362,7 @@ int main(int argc, char** argv) {
     for (const std::string& object : objects) {
         std::string assembly;
         if (!standin::ReadFile(object + ".asm", assembly))
-            return standin::Fail(kTool, "Error opening " + object + ".asm");
+            return Error("Error opening " + object + ".asm: No such file or directory");
         const std::vector<std::string> asmLines = standin::Lines(assembly);
         qvm += object + "\t" + (asmLines.empty() ? std::string() : asmLines[0]) + "\t" +
                standin::Digest(assembly) + "\r\n";
@@ -362,9 +378,8 @@ int main(int argc, char** argv) {
         if (!engine) standin::WriteFile(MapFile(module), map);
         return EngineBuild() ? errors : 0;
     }
-    const std::string directory = standin::DirectoryOf(module);
-    if (!directory.empty() && !standin::IsDirectory(directory))
-        return standin::Fail(kTool, "Error opening " + module);
+    if (!MakeFolders(module))
+        return Error("mkdir " + standin::DirectoryOf(module) + ": No such file or directory");
     if (!standin::WriteFile(module, Module(!originalHeader, prints, qvm)))
         return standin::Fail(kTool, "Error opening " + module);
     if (!engine && !standin::WriteFile(MapFile(module), map))

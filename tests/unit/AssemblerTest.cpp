@@ -127,6 +127,34 @@ TEST_F(ModuleHeader, TheStandInPlaysBothBuildsOfQ3asm) {
     }
 }
 
+// Measured with both real builds: an object that cannot be read stops the
+// link before anything is written, so the module of before stays; a module
+// in folders that do not exist yet is written, the folders made.
+TEST_F(ModuleHeader, TheStandInStopsAtAMissingObjectAndMakesTheModulesFolders) {
+    const std::string deeper = root + "\\out\\new\\deeper\\mod.qvm";
+    for (const char* build : {"original", "engine"}) {
+        SCOPED_TRACE(build);
+        ScopedEnvironment q3asm("STANDIN_Q3ASM_BUILD", build);
+        ScopedEnvironment lcc("STANDIN_LCC_BUILD", build);
+        WriteBytes(module, "the module of before");
+        WriteBytes(project + "\\mod\\mod.q3asm", "-o \"" + module + "\"\r\n..\\stub\r\nnosuch\r\n");
+        tarnwick_test::Captured run =
+            tarnwick_test::RunCaptured(root + "\\bin_nt\\q3asm.exe", "q3asm -f ../mod", vm, kRunLimitMs);
+        ASSERT_TRUE(run.started) << run.why;
+        EXPECT_EQ(1u, run.code) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Error opening nosuch.asm: No such file or directory"))
+            << run.output;
+        EXPECT_EQ("the module of before", ReadBytes(module));
+
+        tarnwick_test::RemoveTree(root + "\\out\\new");
+        WriteBytes(project + "\\mod\\mod.q3asm", "-o \"" + deeper + "\"\r\n..\\stub\r\n");
+        run = tarnwick_test::RunCaptured(root + "\\bin_nt\\q3asm.exe", "q3asm -f ../mod", vm, kRunLimitMs);
+        ASSERT_TRUE(run.started) << run.why;
+        EXPECT_EQ(0u, run.code) << run.output;
+        EXPECT_NE(GetFileAttributesA(deeper.c_str()), INVALID_FILE_ATTRIBUTES) << run.output;
+    }
+}
+
 TEST_F(ModuleHeader, QvmbuildLinksTheOriginalHeaderWithEitherBuild) {
     const struct Case {
         const char* build;

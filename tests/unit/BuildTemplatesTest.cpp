@@ -744,7 +744,7 @@ TEST_P(BuildTemplates, TheStandInCompilerReadsIncludeDirectoriesAsItsBuildDoes) 
 
 // The stand-in q3asm reads its project file the way the game's tokenizer
 // does, so an output line that the real one would take apart fails here too;
-// and it writes only into a directory that exists.
+// like both real ones, it makes the folders of its output that are missing.
 TEST_P(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
     const std::string dir = game + "\\asm";
     const std::string blank = dir + "\\Quake III Arena (x86)";
@@ -764,8 +764,8 @@ TEST_P(BuildTemplates, TheStandInAssemblerTakesTheOutputLineAsTheRealOneDoes) {
         // Unquoted, the drive's colon and the blanks end the path.
         {"-o " + blank + "\\vm\\ui", ""},
         {"-o " + blank.substr(2) + "\\vm\\ui", ""},
-        // q3asm makes no directory.
-        {"-o \"" + dir + "\\missing\\ui\"", ""},
+        // The folders of the output are made (measured with both real ones).
+        {"-o \"" + dir + "\\missing\\ui\"", dir + "\\missing\\ui.qvm"},
         // The name is cut at its last dot, back to the last slash only: a
         // dot in a folder cuts the path there, unless the name ends in its
         // own extension.

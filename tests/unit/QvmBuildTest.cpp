@@ -117,7 +117,7 @@ protected:
         module = root + "\\out\\mod.qvm";
         log = root + "\\standins.log";
         for (const char* d : {"proj", "proj\\mod", "proj\\mod\\inc2", "proj\\common", "proj\\orig",
-                              "proj\\game", "orig", "out", "events", "bin_nt"})
+                              "proj\\game", "proj\\mod\\sub", "orig", "orig\\sub", "out", "events", "bin_nt"})
             ASSERT_TRUE(CreateDirectoryA((root + "\\" + d).c_str(), nullptr)) << d;
         std::string why;
         ASSERT_TRUE(tarnwick_test::PlaceToolchain(root + "\\bin_nt", why)) << why;
@@ -161,9 +161,16 @@ protected:
         WriteBytes(mod + "\\inc2\\extra.h", "int extra;\n");
         // o.h: -I..\..\orig read from vm (the original build) is proj\orig;
         // read from mod (the engine project's) the orig folder beside proj.
-        WriteBytes(mod + "\\two.c", "#include \"o.h\"\nint two;\n");
+        // q.h: the engine project's build adds the folder part of each name
+        // included, below the compiled file's folder, whatever folder the
+        // name was found in: "sub/p.h", found through -I, makes it find
+        // mod\sub\q.h; the original one finds proj\orig\q.h through -I.
+        WriteBytes(mod + "\\two.c", "#include \"o.h\"\n#include \"q.h\"\nint two;\n");
         WriteBytes(project + "\\orig\\o.h", "int o;\n");
-        WriteBytes(root + "\\orig\\o.h", "int o;\n");
+        WriteBytes(project + "\\orig\\q.h", "int q;\n");
+        WriteBytes(root + "\\orig\\o.h", "#include \"sub/p.h\"\nint o;\n");
+        WriteBytes(root + "\\orig\\sub\\p.h", "int p;\n");
+        WriteBytes(mod + "\\sub\\q.h", "int q;\n");
         WriteBytes(mod + "\\three.c", "#include \"../common/shared.h\"\nint three;\n");
         // A file of another module's folder, with its header beside it.
         WriteBytes(project + "\\game\\four.c", "#include \"g.h\"\nint four;\n");
@@ -305,6 +312,11 @@ TEST_P(QvmBuildIncludes, CompilesWhatAChangeReachesThroughEveryIncludeRuleAndLin
          true,
          "original"},
         {"a header on -I read from the source's folder (engine build)", "orig\\o.h", {"two"}, true, "engine"},
+        {"a header in a folder that an included name adds below the compiled file's (engine build)",
+         "proj\\mod\\sub\\q.h",
+         {"two"},
+         true,
+         "engine"},
         {"a header beside a source in another folder", "proj\\game\\g.h", {"four"}, true, nullptr},
         {"a source", "proj\\mod\\two.c", {"two"}, true, nullptr},
         // Every object is made again, and comes out as it was.
