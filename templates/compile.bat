@@ -96,14 +96,15 @@ endlocal & exit /b %RESULT%
 rem Puts the tools on PATH: PATH itself, or else bin_nt beside the project.
 rem QVMBUILD names qvmbuild.exe beside this file or beside the tools.
 :find_tools
-set "LCC="
+set "Q3BUILD_LCC="
 set "Q3ASM="
-for %%t in (lcc.exe) do set "LCC=%%~$PATH:t"
+for %%t in (lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
 for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
-if defined LCC if defined Q3ASM goto find_qvmbuild
+if defined Q3BUILD_LCC if defined Q3ASM goto find_qvmbuild
 for %%d in ("%PROJECT%..\bin_nt") do set "BIN=%%~fd"
 if exist "%BIN%\lcc.exe" if exist "%BIN%\q3asm.exe" (
     set "PATH=%BIN%;%PATH%"
+    set "Q3BUILD_LCC=%BIN%\lcc.exe"
     goto find_qvmbuild
 )
 set "REASON=the toolchain was not found."
@@ -293,7 +294,15 @@ endlocal & exit /b %errorlevel%
 
 :compile_file
 echo %~1
+rem lcc by the path the build found it at, so that the engine project's
+rem build runs the parts beside itself without LCCDIR; a batch run on its
+rem own finds it on PATH.
+if defined Q3BUILD_LCC goto compile_found
 %RULE% %1
+goto compiled
+:compile_found
+"%Q3BUILD_LCC%" %RULE:*lcc =% %1
+:compiled
 if not errorlevel 1 exit /b 0
 if defined Q3BUILD_MARK for %%f in ("%~1") do >>"%Q3BUILD_MARK%" echo %%~f
 exit /b 1

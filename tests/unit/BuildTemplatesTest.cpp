@@ -1600,8 +1600,11 @@ TEST_P(BuildLoop, WithoutQvmbuildWhatACleanBuildCouldNotMakeFailsToo) {
 }
 
 // A project without qvmbuild builds as before: every file, one after another.
+// The engine project's lcc needs no LCCDIR: compile.bat starts it by the
+// path it found it at, and it runs the parts beside itself.
 TEST_P(BuildLoop, AProjectWithoutQvmbuildBuildsEveryFileByItsBatch) {
     ASSERT_TRUE(DeleteFileA((project + "\\qvmbuild.exe").c_str()));
+    ScopedEnvironment noLccDir("LCCDIR", nullptr);
     for (int run = 0; run < 2; ++run) {
         ClearLog();
         ASSERT_EQ(0, CompileQvm(project, 2)) << console;
