@@ -482,8 +482,10 @@ TEST(ShellEnvironment, TheEntryIsTheStartedProgramsAloneAndTheOldValueStays) {
         char value[64] = {};
         const DWORD length = GetEnvironmentVariableA("TARNWICK_TEST_ENTRY", value, sizeof value);
         EXPECT_EQ(before ? std::string(before) : std::string(), std::string(value, length));
-        for (int i = 0; i < 400 && ReadBytesOrEmpty(shown).empty(); ++i) Sleep(50);
-        EXPECT_EQ("[for this start]\r\n", ReadBytesOrEmpty(shown));
+        // cmd writes the line and its end apart: wait for the whole line.
+        const std::string expected = "[for this start]\r\n";
+        for (int i = 0; i < 400 && ReadBytesOrEmpty(shown) != expected; ++i) Sleep(50);
+        EXPECT_EQ(expected, ReadBytesOrEmpty(shown));
     }
 }
 
