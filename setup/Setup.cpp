@@ -190,7 +190,13 @@ void CTarnwickDlg::WriteGameCodeTemplates(
     names.push_back("gamecode.dat");
     gamecode::GameCode code;
     std::string problem = "No source directory was given.";
-    if (m_strSourceDir.empty() || !gamecode::ReadGameCode(m_strSourceDir, code, problem)) {
+    fw::FileFind folder;
+    // A source not there (not installed yet) fails as a copy into it does.
+    if (!m_strSourceDir.empty() && !(folder.FindFile(m_strSourceDir) && folder.IsDirectory()))
+        problem = fw::SystemMessage(ERROR_PATH_NOT_FOUND);
+    else if (!m_strSourceDir.empty() && gamecode::ReadGameCode(m_strSourceDir, code, problem))
+        problem.clear();
+    if (!problem.empty()) {
         std::string all;
         for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
         failed(all, problem);

@@ -4,6 +4,7 @@
 
 #include "app/TarnwickDlg.h"
 #include "framework/App.h"
+#include "framework/FileFind.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
 #include "gamecode/GameCode.h"
@@ -91,9 +92,11 @@ bool CSetupDlg::CanGoOn() {
     }
     // The build templates are written from the source's own lists: a folder
     // that holds no game module Tarnwick can read would build nothing.
-    // Without a source (none installed) setup goes on, as it warned.
+    // Without a source (none installed yet) setup goes on, as it warned, and
+    // says which templates it could not write.
     const std::string source = fw::Trim(m_strSource);
-    if (!source.empty()) {
+    fw::FileFind folder;
+    if (!source.empty() && folder.FindFile(fw::WithoutTrailingSeparators(source)) && folder.IsDirectory()) {
         gamecode::GameCode code;
         std::string problem;
         if (!gamecode::ReadGameCode(source, code, problem)) {

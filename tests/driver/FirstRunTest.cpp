@@ -7,6 +7,7 @@
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
+#include "support/GameCodes.h"
 #include "support/Processes.h"
 #include "support/SetupTexts.h"
 #include "support/TempDir.h"
@@ -110,15 +111,18 @@ TEST(FirstRun, EmptyStoredDirectoriesRunSetupAgainAtTheNextStart) {
 }
 
 // Tarnwick.exe in a folder of its own, started from a shortcut whose working
-// folder is elsewhere: each template comes from beside the program, or else
-// from the working folder; one found in neither is named, with the system's
-// reason, and setup still stores the directories.
+// folder is elsewhere: compile.bat and qvmbuild.exe come from beside the
+// program, or else from the working folder; the lists are written from the
+// game code in the source, and a folder that holds none is refused on the
+// first page, naming what it lacks.
 TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
-    const std::string program = "C:\\TwProgram", working = "C:\\TwWorking", source = "C:\\TwSource";
-    for (const std::string& d : {program, working, source}) {
+    const std::string program = "C:\\TwProgram", working = "C:\\TwWorking", root = "C:\\TwRoot",
+                      empty = "C:\\TwEmpty";
+    for (const std::string& d : {program, working, root, empty}) {
         tarnwick_test::RemoveTree(d);
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
     }
+    const std::string source = tarnwick_test::WriteGameCode(tarnwick_test::CodeKind::OpenArena, root);
     std::string why;
     ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\Tarnwick.exe",
                                             program + "\\Tarnwick.exe", why))
@@ -126,10 +130,8 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\qvmbuild.exe",
                                             program + "\\qvmbuild.exe", why))
         << why;
-    for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
-        WriteBytes(program + "\\" + name, std::string("beside the program: ") + name);
-    for (const char* name : {"ui.dat", "game.dat"})
-        WriteBytes(working + "\\" + name, std::string("working: ") + name);
+    WriteBytes(working + "\\qvmbuild.exe", "working: qvmbuild.exe");
+    WriteBytes(working + "\\compile.bat", "working: compile.bat");
     driver::ForgetRegistry();
     DeleteFileA("C:\\Autoexec.bat");
 
@@ -139,6 +141,21 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     HWND page1 = app.WaitForWindow("Quake 3 Tarnwick Setup");
     ASSERT_NE(nullptr, page1);
     SetWindowTextA(GetDlgItem(page1, IDC_GAME_DIR), "C:\\TwGame");
+    SetWindowTextA(GetDlgItem(page1, IDC_SOURCE_DIR), empty.c_str());
+    driver::Click(page1, IDOK);
+    // The page itself has a static text too: the box is the one captioned
+    // with the program's name.
+    const driver::MessageBoxSeen refused = app.WaitForMessageBox(15000, "Tarnwick");
+    ASSERT_NE(nullptr, refused.hwnd);
+    EXPECT_EQ(empty +
+                         " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game "
+                         "source), and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, "
+                         "OpenArena's) and no build\\win32-qvm (baseq3a's). Choose the code folder of the game "
+                         "source, the one that holds game, cgame and q3_ui.",
+              refused.text);
+    driver::Click(refused.hwnd, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(refused.hwnd));
+    ASSERT_TRUE(IsWindow(page1));
     SetWindowTextA(GetDlgItem(page1, IDC_SOURCE_DIR), source.c_str());
     driver::Click(page1, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(page1));
@@ -148,17 +165,18 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     ASSERT_TRUE(driver::WaitUntilGone(page2));
     Acknowledge(app, kNotice);
     Acknowledge(app, kNoVcVars);
-    Acknowledge(app, TemplatesNotInstalled(source, {{"compile.bat", SystemText(ERROR_FILE_NOT_FOUND)}}));
 
     HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
     for (int i = 0; i < 100 && driver::ListCount(list) < 1; ++i) driver::Sleep(50);
     EXPECT_EQ(1, driver::ListCount(list));
-    for (const char* name : {"ui.dat", "cgame.dat", "buildui.dat", "buildcgame.dat", "buildgame.dat"})
-        EXPECT_EQ(std::string("beside the program: ") + name, tarnwick_test::ReadBytes(source + "\\" + name));
-    EXPECT_EQ("working: game.dat", tarnwick_test::ReadBytes(source + "\\game.dat"));
+    EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
+    EXPECT_EQ("working: compile.bat", tarnwick_test::ReadBytes(source + "\\compile.bat"));
     EXPECT_EQ(tarnwick_test::ReadBytes(program + "\\qvmbuild.exe"),
               tarnwick_test::ReadBytes(source + "\\qvmbuild.exe"));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((source + "\\compile.bat").c_str()));
+    // OpenArena's lists, from its Makefile.
+    EXPECT_EQ("g_main\r\nai_main\r\nbg_misc\r\ng_admin\r\nq_math\r\nq_shared\r\n..\\g_syscalls\r\n",
+              tarnwick_test::ReadBytes(source + "\\buildgame.dat"));
+    EXPECT_NE(std::string::npos, tarnwick_test::ReadBytes(source + "\\gamecode.dat").find("kind=oa\r\n"));
     EXPECT_EQ(source, driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "SourceDir"));
     EXPECT_EQ("C:\\TwGame", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Pellory", "GameDir"));
 
@@ -167,7 +185,7 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     driver::ForgetRegistry();
     DeleteFileA("C:\\Autoexec.bat");
     DeleteFileA("C:\\Autoexec.cps");
-    for (const std::string& d : {program, working, source}) tarnwick_test::RemoveTree(d);
+    for (const std::string& d : {program, working, root, empty}) tarnwick_test::RemoveTree(d);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@ const std::vector<std::string> kTemplates = {"ui.dat",      "cgame.dat",      "g
                                              "buildui.dat", "buildcgame.dat", "buildgame.dat",
                                              "compile.bat", "qvmbuild.exe"};
 
-const std::string kAllTemplates = [] {
-    std::string all;
-    for (const std::string& name : kTemplates) all += (all.empty() ? "" : ", ") + name;
-    return all;
-}();
+// compile.bat and qvmbuild.exe are copied first; the others are written
+// from the source's game code.
+const std::string kAllTemplates =
+    "compile.bat, qvmbuild.exe, ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, "
+    "gamecode.dat";
 
 std::string ProgramDirectory() {
     char path[MAX_PATH] = {};
@@ -35,9 +35,9 @@ std::string TemplatesNotInstalled(const std::string& source,
     std::string text = "Setup could not install these build templates into " + where + ":";
     for (const auto& line : namesAndReasons) text += "\n" + line.first + ": " + line.second;
     return text +
-           "\n\nSetup takes them from the folder of Tarnwick.exe, or else from the working folder. Compile "
-           "QVM "
-           "and New Mod need them in " +
+           "\n\nSetup takes compile.bat and qvmbuild.exe from the folder of Tarnwick.exe, or else from the "
+           "working folder, and writes the others from the game code's own lists. Compile QVM and New Mod need "
+           "them in " +
            where + ".";
 }
 

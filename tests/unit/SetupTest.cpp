@@ -12,6 +12,7 @@
 #include "mod/ModDirectory.h"
 #include "support/Holder.h"
 #include "support/MainDialogFixture.h"
+#include "support/GameCodes.h"
 #include "support/MiniSource.h"
 #include "support/Processes.h"
 #include "support/SetupTexts.h"
@@ -363,6 +364,14 @@ protected:
         for (const std::string& name : kTemplates) WriteBytes(from / name, "decoy " + name);
         ASSERT_TRUE(SetCurrentDirectoryA(from.path().c_str()));
     }
+    // The templates are written from the game code in the source: id's, in
+    // miniature, gives those beside the program.
+    static void WriteSource(const std::string& source) {
+        for (const char* d : {"", "\\game", "\\cgame", "\\ui", "\\q3_ui"})
+            CreateDirectoryA((source + d).c_str(), nullptr);
+        tarnwick_test::WriteMiniSource(source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n",
+                                       "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+    }
     void ExpectInstalled(const std::string& source) {
         for (const std::string& name : kTemplates)
             EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\" + name), ReadBytes(source + "\\" + name)) << name;
@@ -373,6 +382,7 @@ protected:
 
 TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFolder) {
     WriteDecoys();
+    WriteSource(to.path());
     WriteBytes(to / "game.dat", "edited by the user");
     dlg.m_strSourceDir = to.path();
     EXPECT_TRUE(dlg.DeployTemplates());
@@ -391,10 +401,33 @@ TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFol
     EXPECT_TRUE(dlg.DeployTemplates());
     ExpectInstalled(to.path());
 
-    // With the program in the source directory they are in place already.
+    // With the program in the source directory compile.bat and qvmbuild.exe
+    // are in place already; a folder without game code gets no lists.
     dlg.m_strSourceDir = ProgramDirectory();
+    person.ExpectMessage(TemplatesNotInstalled(
+        ProgramDirectory(),
+        {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, gamecode.dat",
+          ProgramDirectory() +
+              " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game source), "
+              "and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, OpenArena's) and "
+              "no build\\win32-qvm (baseq3a's). Choose the code folder of the game source, the one that holds "
+              "game, cgame and q3_ui."}}));
+    EXPECT_FALSE(dlg.DeployTemplates());
+}
+
+// The lists and batches come from the code's own description: ioquake3's
+// menus compile its extra files and the shared ones from qcommon, and
+// gamecode.dat tells compile.bat its defines, in the console's code page.
+TEST_F(Templates, TheListsOfTheGameCodeInTheSourceAreWritten) {
+    const std::string source = tarnwick_test::WriteGameCode(tarnwick_test::CodeKind::IoQuake3, to.path());
+    dlg.m_strSourceDir = source;
     EXPECT_TRUE(dlg.DeployTemplates());
-    ExpectInstalled(ProgramDirectory());
+    EXPECT_EQ("ui_main\r\nbg_misc\r\nui_loadconfig\r\nq_math\r\nq_shared\r\n..\\..\\ui\\ui_syscalls\r\n",
+              ReadBytes(source + "\\buildui.dat"));
+    EXPECT_NE(std::string::npos,
+              ReadBytes(source + "\\cgame.dat").find("call ..\\compile ../../qcommon/q_math.c\r\n"));
+    EXPECT_NE(std::string::npos, ReadBytes(source + "\\gamecode.dat").find("game=-DQ3_VM -DQAGAME\r\n"));
+    EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\compile.bat"), ReadBytes(source + "\\compile.bat"));
 }
 
 // Every template that cannot be installed is named, with the system's
@@ -402,13 +435,14 @@ TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFol
 // for a source directory that is not given.
 TEST_F(Templates, TemplatesThatCannotBeInstalledAreNamedWithTheReason) {
     WriteDecoys();
+    WriteSource(to.path());
     CreateDirectoryA((to / "compile.bat").c_str(), nullptr);  // a folder where the file goes
     CreateDirectoryA((to / "buildui.dat").c_str(), nullptr);
     struct Case {
         std::string source;
         std::vector<std::pair<std::string, std::string>> failures;
     } cases[] = {
-        {to.path(), {{"buildui.dat, compile.bat", SystemText(ERROR_ACCESS_DENIED)}}},
+        {to.path(), {{"compile.bat, buildui.dat", SystemText(ERROR_ACCESS_DENIED)}}},
         {to / "missing", {{tarnwick_test::kAllTemplates, SystemText(ERROR_PATH_NOT_FOUND)}}},
         {"", {{tarnwick_test::kAllTemplates, "No source directory was given."}}},
     };
@@ -428,6 +462,7 @@ TEST_F(Templates, TemplatesThatCannotBeInstalledAreNamedWithTheReason) {
 // working folder stays where it was.
 TEST_F(Templates, SetupAfterABrowseOnTheSecondPageInstallsEveryTemplate) {
     WriteDecoys();
+    WriteSource(to.path());
     const std::string before = from.path();
     TempDir vc98;
     WriteBytes(vc98 / "VCVARS32.BAT", "set MSVCDir=D:\\VC98\r\n");
