@@ -212,7 +212,7 @@ std::vector<std::string> IncludeFolders(const std::string& sub, const std::vecto
     return folders;
 }
 
-std::vector<CompiledFile> CompiledFiles(const std::string& project) {
+std::vector<CompiledFile> TemplateCompiles(const std::string& project) {
     const std::string prefix = "call ..\\compile";
     std::vector<CompiledFile> compiled;
     for (const char* sub : kTemplateSubprojects) {

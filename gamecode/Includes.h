@@ -50,7 +50,7 @@ std::vector<std::string> IncludeFolders(const std::string& sub, const std::vecto
 // The files the project's templates <project>\<sub>.dat compile, for sub in
 // ui, cgame, game: each `call ..\compile <file>` line. A template that
 // cannot be read adds none (what writes the build from it names it).
-std::vector<CompiledFile> CompiledFiles(const std::string& project);
+std::vector<CompiledFile> TemplateCompiles(const std::string& project);
 
 // Follows the includes of each compiled file of the project in
 // `project` (its full path), each file read once. A quoted include is

@@ -96,7 +96,7 @@ std::map<std::string, std::vector<std::string>> IncludedElsewhere(
     const std::string& from, const std::vector<std::string>& copiedFolders) {
     std::map<std::string, std::vector<std::string>> byFolder;
     const gamecode::IncludeClosure closure =
-        gamecode::FollowIncludes(from, gamecode::CompiledFiles(from), ExtraIncludeFolders(from));
+        gamecode::FollowIncludes(from, gamecode::TemplateCompiles(from), ExtraIncludeFolders(from));
     const std::string top = fw::MakeLower(gamecode::NormalPath(from)) + "\\";
     for (const std::string& file : closure.files) {
         // What lies outside the project (menudef.h beside the game source)

@@ -177,7 +177,7 @@ TEST(Includes, CompiledFilesComeFromTheTemplatesCompileLines) {
         "../g_main.c\r\n@if errorlevel 1 goto quit\r\n  CALL ..\\Compile\t../../qcommon/q_math.c  \r\n"
         "call ..\\compiler ../no.c\r\n@call ..\\compile \"../g_spaced.c\"\n");
     WriteBytes(tmp / "ui.dat", "cd vm\r\ncall ..\\compile ../../q3_ui/ui_main.c");
-    const std::vector<CompiledFile> compiled = gamecode::CompiledFiles(tmp.path());
+    const std::vector<CompiledFile> compiled = gamecode::TemplateCompiles(tmp.path());
     std::vector<std::string> named;
     for (const CompiledFile& c : compiled) named.push_back(c.sub + ":" + c.file);
     EXPECT_EQ((std::vector<std::string>{"ui:../../q3_ui/ui_main.c", "game:../g_main.c",

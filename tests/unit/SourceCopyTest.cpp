@@ -11,9 +11,11 @@
 #include "app/TarnwickDlg.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "gamecode/GameCode.h"
 #include "gamecode/Includes.h"
 #include "mod/ReplaceFileDlg.h"
 #include "res/resource.h"
+#include "support/GameCodes.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -488,7 +490,7 @@ TEST_F(SharedCodeCopy, TheModHoldsWhatTheModulesReadAndNoneOfTheEnginesCode) {
 // folder, and the include that nothing gives, named with its file.
 TEST_F(SharedCodeCopy, TheFollowerNamesTheIncludeNothingGives) {
     const gamecode::IncludeClosure closure =
-        gamecode::FollowIncludes(code, gamecode::CompiledFiles(code), {"..\\..\\qcommon"});
+        gamecode::FollowIncludes(code, gamecode::TemplateCompiles(code), {"..\\..\\qcommon"});
     ASSERT_EQ(1u, closure.missing.size());
     EXPECT_EQ("ai_extra.h", closure.missing[0].name);
     EXPECT_TRUE(fw::EqualNoCase(code + "\\game\\ai_main.c", closure.missing[0].includer))
@@ -520,6 +522,56 @@ TEST_F(SharedCodeCopy, ExistingSharedFilesAskAndYesToAllLastsToTheEndOfTheirFold
     EXPECT_EQ(ReadBytes(code + "\\client\\keycodes.h"), ReadBytes(to + "\\client\\keycodes.h"));
     EXPECT_EQ("older", ReadBytes(to + "\\qcommon\\q_shared.h"));
     EXPECT_FALSE(fw::FileFind::Exists(to + "\\renderercommon"));
+}
+
+// The four codes authors start from, with the templates and gamecode.dat
+// that setup writes from each one's own lists: the mod holds the module
+// folders, and of everything else exactly the shared files the modules
+// read, never the engine's beside them.
+TEST(SourceCopyOfEachCode, TheModHoldsTheSharedFilesAndNoneOfTheEngines) {
+    using tarnwick_test::CodeKind;
+    for (CodeKind kind :
+         {CodeKind::IoQuake3, CodeKind::IoQuake3Makefile, CodeKind::OpenArena, CodeKind::Baseq3a}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TempDir root, mods;
+        const std::string code = tarnwick_test::WriteGameCode(kind, root.path());
+        gamecode::GameCode gameCode;
+        std::string problem;
+        ASSERT_TRUE(gamecode::ReadGameCode(code, gameCode, problem)) << problem;
+        for (const gamecode::Module& module : gameCode.modules)
+            WriteBytes(code + "\\" + module.sub + ".dat", gamecode::BatchTemplate(module));
+        WriteBytes(code + "\\gamecode.dat", gamecode::GameCodeRecord(gameCode));
+        const std::string to = mods / "mymod";
+        for (const char* sub : {"", "\\game", "\\cgame", "\\ui"})
+            CreateDirectoryA((to + sub).c_str(), nullptr);
+        CTarnwickDlg dlg;
+        dlg.m_strSourceDir = code;
+        ScriptedInteraction person;
+        ASSERT_TRUE(dlg.CopySourceTree(code, to));
+        EXPECT_TRUE(person.messages.empty());
+
+        std::vector<std::string> elsewhere;
+        for (const std::string& file : FilesBelow(to)) {
+            const size_t slash = file.find('\\');
+            const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash);
+            const bool oneLevel = file.find('\\', slash + 1) == std::string::npos;
+            if (slash == std::string::npos ||
+                (oneLevel && (folder == "game" || folder == "cgame" || folder == "ui" || folder == "q3_ui")))
+                continue;
+            elsewhere.push_back(file);
+            EXPECT_EQ(ReadBytes(code + "\\" + file), ReadBytes(to + "\\" + file)) << file;
+        }
+        std::vector<std::string> shared;
+        for (const std::string& file : tarnwick_test::SharedFiles(kind))
+            shared.push_back(fw::MakeLower(file));
+        std::sort(shared.begin(), shared.end());
+        EXPECT_EQ(shared, elsewhere);
+        for (const std::string& file : tarnwick_test::EngineFiles(kind))
+            EXPECT_FALSE(fw::FileFind::Exists(to + "\\" + file)) << file;
+        // The bots' menudef.h from beside the code folder, where the kind's
+        // bots include it from.
+        EXPECT_EQ(fw::FileFind::Exists(root / "ui\\menudef.h"), fw::FileFind::Exists(to + "\\ui\\menudef.h"));
+    }
 }
 
 }  // namespace
