@@ -28,9 +28,11 @@ say "running the benchmarks"
 # Wine hands the environment on: TARNWICK_BENCH_REAL_TOOLCHAIN and
 # TARNWICK_BENCH_REAL_SOURCE (Windows paths) give the qvmbuild bench its
 # section with a real toolchain; without them it says so and skips it.
+# TARNWICK_BENCH_GAME_CODE (Windows paths of code folders, ";" between)
+# gives the include follower's bench its trees.
 status=0
 # One after another: each would slow the others down.
-for bench in listing newmod addfile qvmbuild package reload; do
+for bench in listing newmod addfile includes qvmbuild package reload; do
   wine "$build_dir/bin/tarnwick_${bench}_bench.exe" "$@" </dev/null || status=1
 done
 wine "$build_dir/bin/tarnwick_peak_bench.exe" </dev/null || status=1

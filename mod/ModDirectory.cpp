@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/TarnwickDlg.h"
+#include "framework/FileFind.h"
 #include "framework/Strings.h"
 
 const char kBatchSpecialCharacters[] = "&|<>^%\"";
@@ -240,6 +241,19 @@ std::string ExistingModProblem(const std::string& canonical, const std::vector<S
             return "Your mod directory " + canonical + " is already listed, as " + project.name + " in " +
                    project.directory + ".";
     }
+    // A folder that is no project at all (a checkout's top, the game's
+    // folder, a folder of maps) gets one plain reason rather than the list
+    // of every build file.
+    bool gameSources = false;
+    fw::FileFind find;
+    for (bool more = find.FindFile(canonical + "\\game\\*.c"); more && !gameSources;
+         more = find.FindNextFile())
+        gameSources = !find.IsDirectory();
+    if (!gameSources && !fw::FileFind::Exists(canonical + "\\game.dat") &&
+        !fw::FileFind::Exists(canonical + "\\buildgame.dat"))
+        return "Your mod directory " + canonical +
+               " holds no game module: it has no game folder with C files and no game.dat or buildgame.dat. "
+               "Add Mod lists a mod folder that New Mod made, here or elsewhere.";
     std::string missing;
     for (const std::string& name : needed) {
         const bool folder = fw::Right(name, 1) == "\\";

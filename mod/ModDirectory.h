@@ -85,7 +85,9 @@ struct StoredProject {
 
 // The first reason why the existing folder `canonical` cannot be listed as
 // a mod: it is missing or a file, it is the folder of a project in
-// `listed` (however either is spelled), or it lacks one of `needed`, names
-// relative to it where a trailing "\" names a folder. "" when it can.
+// `listed` (however either is spelled), it holds no game module at all (no
+// game folder with C files, no game.dat or buildgame.dat), or it lacks one
+// of `needed`, names relative to it where a trailing "\" names a folder.
+// "" when it can.
 std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,
                                const std::vector<std::string>& needed);

@@ -1,11 +1,17 @@
 // The source copy of New Mod: the top-level files of a project and those of
 // its game, cgame and ui directories, and of q3_ui when it has one, one level
-// each; and the one header that the build includes from outside them.
+// each; the header that the build includes from beside the game source; and
+// every other file of the project that the modules compile or include.
 #include "app/TarnwickDlg.h"
 
+#include <map>
+#include <sstream>
+
 #include "framework/App.h"
+#include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "gamecode/Includes.h"
 #include "mod/ReplaceFileDlg.h"
 
 namespace {
@@ -58,19 +64,85 @@ bool CopyMenuDefinitions(const std::string& sourceDir, const std::string& from, 
     return CopyFileAsking(beside + header, to + header, failIfExists);
 }
 
+// The -I folders that the project's gamecode.dat adds to compile.bat's own
+// ("includes=-I..\..\qcommon"); none without the file or the line.
+std::vector<std::string> ExtraIncludeFolders(const std::string& project) {
+    std::vector<std::string> folders;
+    std::string text;
+    try {
+        text = fw::ReadWholeFile(project + "\\gamecode.dat");
+    } catch (const fw::FileException&) {
+        return folders;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        line = fw::Trim(line);
+        const int equals = fw::Find(line, '=');
+        if (equals < 0 || !fw::EqualNoCase(fw::Trim(fw::Left(line, equals)), "includes")) continue;
+        std::istringstream words(fw::Mid(line, equals + 1));
+        for (std::string word; words >> word;)
+            if (word.size() > 2 && word[0] == '-' && (word[1] == 'I' || word[1] == 'i'))
+                folders.push_back(word.substr(2));
+    }
+    return folders;
+}
+
+// The files of the project that its modules compile or include and that
+// lie outside what the copy takes one level (the top and the module
+// folders): ioquake3's and OpenArena's shared code in qcommon, the headers
+// of renderercommon (renderer), client and botlib, and any folder below a
+// module folder. Grouped by their folder below the project, in lower case.
+std::map<std::string, std::vector<std::string>> IncludedElsewhere(
+    const std::string& from, const std::vector<std::string>& copiedFolders) {
+    std::map<std::string, std::vector<std::string>> byFolder;
+    const gamecode::IncludeClosure closure =
+        gamecode::FollowIncludes(from, gamecode::TemplateCompiles(from), ExtraIncludeFolders(from));
+    const std::string top = fw::MakeLower(gamecode::NormalPath(from)) + "\\";
+    for (const std::string& file : closure.files) {
+        // What lies outside the project (menudef.h beside the game source)
+        // is not the project's to copy.
+        if (fw::MakeLower(fw::Left(file, static_cast<int>(top.size()))) != top) continue;
+        const std::string relative = fw::Mid(file, static_cast<int>(top.size()));
+        const int slash = fw::ReverseFind(relative, '\\');
+        if (slash < 0) continue;
+        const std::string folder = fw::Left(relative, slash);
+        bool copied = false;
+        for (const std::string& f : copiedFolders) copied = copied || fw::EqualNoCase(folder, f);
+        if (!copied) byFolder[fw::MakeLower(folder)].push_back(relative);
+    }
+    return byFolder;
+}
+
 }  // namespace
 
 bool CTarnwickDlg::CopySourceTree(const std::string& from, const std::string& to) {
     // Directory creation and the copy go game, cgame, ui.
     if (!CopyDirectoryFiles(from, to)) return false;
-    for (const std::string& sub : SubprojectsFromGame())
+    std::vector<std::string> copiedFolders = SubprojectsFromGame();
+    for (const std::string& sub : copiedFolders)
         if (!CopyDirectoryFiles(from + "\\" + sub, to + "\\" + sub)) return false;
     if (!CopyMenuDefinitions(m_strSourceDir, from, to)) return false;
     // The base game's menu module, which the ui build compiles, goes along
     // when the project has it; a project without it still makes a mod.
     fw::FileFind menu;
-    if (!menu.FindFile(from + "\\q3_ui") || !menu.IsDirectory()) return true;
-    return EnsureDirectory(to + "\\q3_ui", false) && CopyDirectoryFiles(from + "\\q3_ui", to + "\\q3_ui");
+    if (menu.FindFile(from + "\\q3_ui") && menu.IsDirectory()) {
+        if (!EnsureDirectory(to + "\\q3_ui", false) || !CopyDirectoryFiles(from + "\\q3_ui", to + "\\q3_ui"))
+            return false;
+    }
+    copiedFolders.push_back("q3_ui");
+    // The files the modules read from elsewhere in the project go to the
+    // same place in the mod, so that the mod builds on its own and a mod
+    // made from it finds them there again. Only those: the engine's code
+    // beside them is no part of a mod. Yes to All lasts to the end of a
+    // folder, as above.
+    for (const auto& folder : IncludedElsewhere(from, copiedFolders)) {
+        const std::string& first = folder.second.front();
+        if (!EnsureDirectory(to + "\\" + fw::Left(first, fw::ReverseFind(first, '\\')), false)) return false;
+        BOOL failIfExists = TRUE;
+        for (const std::string& relative : folder.second)
+            if (!CopyFileAsking(from + "\\" + relative, to + "\\" + relative, failIfExists)) return false;
+    }
+    return true;
 }
 
 bool CTarnwickDlg::CopyDirectoryFiles(const std::string& from, const std::string& to) {

@@ -214,6 +214,21 @@ TEST_F(AddMod, RefusesWhatCannotBeListedAndWritesNothing) {
     WriteBytes(bare + "\\compile.bat", "@echo off\r\n");
     WriteBytes(bare + "\\game.dat", "@cd vm\r\n");
 
+    // No game module at all: a folder of maps and headers with a
+    // compile.bat; and sources without the build files, which is no
+    // project either but says what it lacks.
+    const std::string noModule = fw::MakeLower(tmp / "mods\\nomodule");
+    CreateDirectoryA(noModule.c_str(), nullptr);
+    CreateDirectoryA((noModule + "\\game").c_str(), nullptr);
+    CreateDirectoryA((noModule + "\\game\\sub.c").c_str(), nullptr);
+    WriteBytes(noModule + "\\game\\g_local.h", "");
+    WriteBytes(noModule + "\\compile.bat", "@echo off\r\n");
+    WriteBytes(noModule + "\\ui.dat", "@cd vm\r\n");
+    const std::string sourcesOnly = fw::MakeLower(tmp / "mods\\sourcesonly");
+    CreateDirectoryA(sourcesOnly.c_str(), nullptr);
+    CreateDirectoryA((sourcesOnly + "\\game").c_str(), nullptr);
+    WriteBytes(sourcesOnly + "\\game\\g_main.c", "");
+
     const std::string gone = fw::MakeLower(tmp / "mods\\gone");
     const std::string isListed = " is already listed, as ";
     const struct Case {
@@ -237,6 +252,14 @@ TEST_F(AddMod, RefusesWhatCannotBeListedAndWritesNothing) {
          "Your mod directory " + bare +
              " does not hold the build files of a project. Missing: ui.dat, cgame.dat, buildui.dat, "
              "buildcgame.dat, buildgame.dat, ui\\, cgame\\."},
+        {"None", noModule,
+         "Your mod directory " + noModule +
+             " holds no game module: it has no game folder with C files and no game.dat or buildgame.dat. "
+             "Add Mod lists a mod folder that New Mod made, here or elsewhere."},
+        {"Sources", sourcesOnly,
+         "Your mod directory " + sourcesOnly +
+             " does not hold the build files of a project. Missing: ui.dat, cgame.dat, game.dat, "
+             "buildui.dat, buildcgame.dat, buildgame.dat, compile.bat, ui\\, cgame\\."},
         {std::string(256, 'n'), mod,
          "Your mod name must be at most 255 characters long: Tarnwick could not read a longer one back."},
         {"Long", "c:\\" + std::string(253, 'd'),

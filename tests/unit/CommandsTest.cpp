@@ -105,6 +105,10 @@ TEST_F(Commands, AddFileAppendsACompileStepAndAnObjectToEachChosenSubproject) {
         {mod + "\\ui\\ui_extra.c", 0, 0, 1, "", "", Block("../ui_extra.c"), "ui_extra"},
         // The base game's menus are another directory to the ui batch.
         {mod + "\\q3_ui\\ui_menu2.c", 0, 0, 1, "", "", Block("../../q3_ui/ui_menu2.c"), "ui_menu2"},
+        // A shared folder of the project, as ioquake3's qcommon, is another
+        // folder to every batch.
+        {mod + "\\qcommon\\q_extra.c", 1, 1, 1, Block("../../qcommon/q_extra.c"),
+         Block("../../qcommon/q_extra.c"), Block("../../qcommon/q_extra.c"), "q_extra"},
         // "/" separates as "\\" does, in the whole path.
         {fw::Replace(mod, "\\", "/") + "/game/x.c", 1, 0, 0, Block("../x.c"), "", "", "x"},
         {mod + "\\game/slashed.c", 1, 1, 0, Block("../slashed.c"), Block("../../game/slashed.c"), "",

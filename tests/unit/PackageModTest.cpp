@@ -427,6 +427,16 @@ const char* const kLeftovers[] = {
     "q3_ui\\q3_ui.vcproj",
     "quake3.sln",
     "release\\old\\notes.txt",
+    // The shared sources of ioquake3's and OpenArena's code, the build's
+    // log and the source's description.
+    "qcommon\\q_shared.c",
+    "qcommon\\q_shared.h",
+    "botlib\\botlib.h",
+    "client\\keycodes.h",
+    "renderercommon\\tr_types.h",
+    "renderer\\tr_types.h",
+    "compile.log",
+    "gamecode.dat",
 };
 
 struct Layout {
