@@ -14,6 +14,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/ListBox.h"
+#include "gamecode/GameCode.h"
 #include "mod/ModDirectory.h"
 
 // The open root key of the program's registry state, for the whole run
@@ -79,6 +80,8 @@ public:
     bool DeployTemplates();
     // The batch templates, lists and gamecode.dat, written from the game
     // code's description; what fails is passed to `failed` (name, reason).
+    // Names the headers the modules include that the source cannot give.
+    void NameMissingHeaders(const gamecode::GameCode& code);
     void WriteGameCodeTemplates(const std::function<void(const std::string&, const std::string&)>& failed);
     // The build templates every project holds: each subproject's batch and
     // list templates, and compile.bat.

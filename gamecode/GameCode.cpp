@@ -50,7 +50,8 @@ std::string Join(const std::vector<std::string>& parts) {
 // it lies outside.
 std::string Relative(const std::string& code, const std::string& base, const std::string& entry) {
     std::vector<std::string> parts;
-    if (!Resolve(base, parts) || !Resolve(entry, parts) || parts.size() < 2 || !fw::EqualNoCase(parts[0], code))
+    if (!Resolve(base, parts) || !Resolve(entry, parts) || parts.size() < 2 ||
+        !fw::EqualNoCase(parts[0], code))
         return std::string();
     parts.erase(parts.begin());
     return Join(parts);
@@ -61,7 +62,9 @@ std::string FolderOf(const std::string& path) {
     return slash < 0 ? std::string() : fw::Left(path, slash);
 }
 
-std::string NameOf(const std::string& path) { return fw::Mid(path, fw::ReverseFind(path, '\\') + 1); }
+std::string NameOf(const std::string& path) {
+    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
+}
 
 std::string WithoutExtension(const std::string& name) {
     const int dot = fw::ReverseFind(name, '.');
@@ -194,17 +197,19 @@ public:
                 }
                 const std::string prefix = "${SOURCE_DIR}/";
                 if (fw::Left(word, static_cast<int>(prefix.size())) == prefix)
-                    sets[name].push_back(fw::Replace(fw::Mid(word, static_cast<int>(prefix.size())), "/", "\\"));
+                    sets[name].push_back(
+                        fw::Replace(fw::Mid(word, static_cast<int>(prefix.size())), "/", "\\"));
             }
         }
         // Each bytecode module: its sources, the files shared by all three,
         // then its system-call stub, as the build passes them to q3asm.
-        const std::pair<const char*, const char*> lists[] = {{"ui", "UI"}, {"cgame", "CGAME"}, {"game", "GAME"}};
+        const std::pair<const char*, const char*> lists[] = {
+            {"ui", "UI"}, {"cgame", "CGAME"}, {"game", "GAME"}};
         for (const auto& list : lists) {
             Module& module = ModuleOf(list.first);
             const std::string prefix = list.second;
-            for (const std::string& set : {prefix + "_SOURCES", std::string("GAME_MODULE_SHARED_SOURCES"),
-                                           prefix + "_QVM_SOURCES"}) {
+            for (const std::string& set :
+                 {prefix + "_SOURCES", std::string("GAME_MODULE_SHARED_SOURCES"), prefix + "_QVM_SOURCES"}) {
                 for (const std::string& path : sets[set]) module.files.push_back(path);
             }
             if (module.files.empty())
@@ -226,8 +231,7 @@ public:
             if (equals <= 0) continue;
             const std::string name = fw::Trim(fw::Left(line, equals));
             const std::string value = fw::Trim(fw::Mid(line, equals + 1));
-            if (name.find_first_of(" \t:+?") == std::string::npos &&
-                fw::Left(value, 13) == "$(MOUNT_DIR)/")
+            if (name.find_first_of(" \t:+?") == std::string::npos && fw::Left(value, 13) == "$(MOUNT_DIR)/")
                 folders[name] = fw::Replace(fw::Mid(value, 13), "/", "\\");
         }
         struct List {
@@ -235,7 +239,8 @@ public:
             const char* variable;
             const char* module;
         };
-        const List lists[] = {{"ui", "Q3UIOBJ_", "ui.qvm"}, {"cgame", "Q3CGOBJ_", "cgame.qvm"},
+        const List lists[] = {{"ui", "Q3UIOBJ_", "ui.qvm"},
+                              {"cgame", "Q3CGOBJ_", "cgame.qvm"},
                               {"game", "Q3GOBJ_", "qagame.qvm"}};
         for (const List& list : lists) {
             Module& module = ModuleOf(list.sub);
@@ -249,23 +254,26 @@ public:
                 }
                 for (const std::string& word : Words(line)) {
                     const std::string prefix = "$(B)/$(BASEGAME)/";
-                    if (fw::Left(word, static_cast<int>(prefix.size())) != prefix || !HasExtension(word, ".o"))
+                    if (fw::Left(word, static_cast<int>(prefix.size())) != prefix ||
+                        !HasExtension(word, ".o"))
                         continue;
-                    const std::string object = fw::Replace(fw::Mid(word, static_cast<int>(prefix.size())), "/", "\\");
+                    const std::string object =
+                        fw::Replace(fw::Mid(word, static_cast<int>(prefix.size())), "/", "\\");
                     // The build folder of an object names the module, its
                     // C file lies where the Makefile's pattern rules take
                     // it from: the module's folder, else game's shared
                     // files, else qcommon.
                     const std::string built = FolderOf(object);
                     const std::string home = built == "ui" ? HomeOf("ui") : built;
-                    if (!AddCompiled(module, WithoutExtension(NameOf(object)), {home, "game", "qcommon"}, file))
+                    if (!AddCompiled(module, WithoutExtension(NameOf(object)), {home, "game", "qcommon"},
+                                     file))
                         return false;
                 }
                 if (line.empty() || line.back() != '\\') break;
             }
             if (module.files.empty())
-                return Fail(file + " has no " + list.variable + " list: Tarnwick cannot tell what the " + list.sub +
-                            " module compiles.");
+                return Fail(file + " has no " + list.variable + " list: Tarnwick cannot tell what the " +
+                            list.sub + " module compiles.");
             // The module's rule: "$(B)/$(BASEGAME)/vm/qagame.qvm: $(Q3GVMOBJ) $(GDIR)/g_syscalls.asm".
             const std::string target = std::string("$(B)/$(BASEGAME)/vm/") + list.module + ":";
             for (const std::string& line : lines) {
@@ -276,7 +284,8 @@ public:
                     const int close = fw::Find(word, ')');
                     const auto folder = folders.find(fw::Mid(word, 2, close - 2));
                     if (close < 0 || folder == folders.end()) continue;
-                    module.files.push_back(folder->second + "\\" + fw::Replace(fw::Mid(word, close + 2), "/", "\\"));
+                    module.files.push_back(folder->second + "\\" +
+                                           fw::Replace(fw::Mid(word, close + 2), "/", "\\"));
                 }
             }
         }
@@ -288,8 +297,8 @@ public:
         for (const Module& module : m_code.modules) {
             for (const std::string& file : module.files) {
                 if (!fw::FileFind::Exists(m_source + "\\" + file))
-                    return Fail(description + " names " + fw::Replace(file, "\\", "/") + ", which is not in " +
-                                m_source + ".");
+                    return Fail(description + " names " + fw::Replace(file, "\\", "/") +
+                                ", which is not in " + m_source + ".");
             }
         }
         return true;
@@ -345,7 +354,9 @@ const Module* GameCode::Find(const std::string& sub) const {
     return nullptr;
 }
 
-std::string HomeOf(const std::string& sub) { return sub == "ui" ? "q3_ui" : sub; }
+std::string HomeOf(const std::string& sub) {
+    return sub == "ui" ? "q3_ui" : sub;
+}
 
 bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& problem) {
     const std::string source = fw::WithoutTrailingSeparators(sourceGiven);
@@ -381,7 +392,8 @@ bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& p
             code.link = "-vq3";
         }
     } else if (!beside.empty() && (fw::FileFind::Exists(cmake) || MakefileHasLists(makefile))) {
-        code.kind = fw::FileFind::Exists(source + "\\qcommon\\oa_version.h") ? Kind::OpenArena : Kind::IoQuake3;
+        code.kind =
+            fw::FileFind::Exists(source + "\\qcommon\\oa_version.h") ? Kind::OpenArena : Kind::IoQuake3;
         code.name = code.kind == Kind::OpenArena ? "OpenArena's game code" : "ioquake3's game code";
         if (fw::FileFind::Exists(cmake)) {
             code.description = cmake;
@@ -400,8 +412,8 @@ bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& p
         code.name = "id's 1.32 game code";
         code.description = source + "\\game\\game.q3asm";
         // The base game's menus are q3_ui's; ui holds Team Arena's.
-        const std::string lists[][2] = {{"ui", "q3_ui\\q3_ui.q3asm"}, {"cgame", "cgame\\cgame.q3asm"},
-                                        {"game", "game\\game.q3asm"}};
+        const std::string lists[][2] = {
+            {"ui", "q3_ui\\q3_ui.q3asm"}, {"cgame", "cgame\\cgame.q3asm"}, {"game", "game\\game.q3asm"}};
         read = true;
         for (const auto& list : lists) {
             const std::string base = fw::LastPathComponent(source) + "\\" + FolderOf(list[1]) + "\\vm";
@@ -411,11 +423,12 @@ bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& p
             }
         }
     } else {
-        problem = source +
-                  " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game source), "
-                  "and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, OpenArena's) "
-                  "and no build\\win32-qvm (baseq3a's). Choose the code folder of the game source, the one that "
-                  "holds game, cgame and q3_ui.";
+        problem =
+            source +
+            " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game source), "
+            "and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, OpenArena's) "
+            "and no build\\win32-qvm (baseq3a's). Choose the code folder of the game source, the one that "
+            "holds game, cgame and q3_ui.";
         return false;
     }
     if (!read) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,10 +85,33 @@ std::string SkipBlanks(const std::string& text, size_t from) {
     return text.substr(from);
 }
 
+// Whether a conditional tests Team Arena's MISSIONPACK alone: true for
+// "#ifdef MISSIONPACK" and "#if defined(MISSIONPACK)", and sets `negated`
+// for "#ifndef MISSIONPACK".
+bool TestsMissionPack(const std::string& directive, const std::string& rest, bool& negated) {
+    std::string name = rest;
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    negated = directive == "ifndef";
+    if (directive == "ifdef" || directive == "ifndef") return name == "MISSIONPACK";
+    return directive == "if" && (name == "defined(MISSIONPACK)" || name == "defined MISSIONPACK" ||
+                                 name == "defined( MISSIONPACK )");
+}
+
 // The names of the #include "..." lines of a file, wherever they stand:
-// lines that conditionals or comments leave out count too.
+// lines that conditionals or comments leave out count too, but for those
+// that only Team Arena's build compiles (MISSIONPACK), which a mod of the
+// base game never defines.
 std::vector<std::string> QuotedIncludes(const std::string& bytes) {
     std::vector<std::string> names;
+    // Per open conditional: -1 its branch is Team Arena's, 1 the other
+    // branch of a MISSIONPACK test, 0 any other conditional.
+    std::vector<int> open;
+    auto skipped = [&open] {
+        for (int frame : open)
+            if (frame < 0) return true;
+        return false;
+    };
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -96,7 +120,25 @@ std::vector<std::string> QuotedIncludes(const std::string& bytes) {
         start = end + 1;
         if (line.empty() || line[0] != '#') continue;
         std::string rest = SkipBlanks(line, 1);
-        if (rest.compare(0, 7, "include") != 0) continue;
+        size_t word = 0;
+        while (word < rest.size() && std::isalpha(static_cast<unsigned char>(rest[word]))) ++word;
+        const std::string directive = rest.substr(0, word);
+        if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+            bool negated = false;
+            const bool team = TestsMissionPack(directive, SkipBlanks(rest, word), negated);
+            open.push_back(team ? (negated ? 1 : -1) : 0);
+            continue;
+        }
+        if ((directive == "else" || directive == "elif") && !open.empty()) {
+            // After "#elif" nothing more is known of the test.
+            open.back() = directive == "else" ? -open.back() : 0;
+            continue;
+        }
+        if (directive == "endif") {
+            if (!open.empty()) open.pop_back();
+            continue;
+        }
+        if (directive != "include" || skipped()) continue;
         rest = SkipBlanks(rest, 7);
         if (rest.empty() || rest[0] != '"') continue;
         const size_t close = rest.find('"', 1);

@@ -16,7 +16,9 @@ std::string FolderOf(const std::string& path) {
     return slash < 0 ? std::string() : fw::Left(path, slash);
 }
 
-std::string NameOf(const std::string& path) { return fw::Mid(path, fw::ReverseFind(path, '\\') + 1); }
+std::string NameOf(const std::string& path) {
+    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
+}
 
 std::string WithoutExtension(const std::string& name) {
     const int dot = fw::ReverseFind(name, '.');
@@ -44,17 +46,26 @@ std::string Header(const Module& module) {
     if (module.sub == "ui") {
         return "@echo off\r\n"
                "rem Compiles the base game's menu module one C file at a time into ui\\vm,\r\n"
-               "rem where q3asm then finds the objects of " + list + ". Its sources are the\r\n"
-               "rem project's q3_ui directory, its system-call stub is " + stub + ":\r\n"
+               "rem where q3asm then finds the objects of " +
+               list +
+               ". Its sources are the\r\n"
+               "rem project's q3_ui directory, its system-call stub is " +
+               stub +
+               ":\r\n"
                "rem the Team Arena menus in ui need menu scripts that the base game, which\r\n"
                "rem starts a mod, does not have. ..\\compile is the forwarder ui\\compile.bat,\r\n"
                "rem which calls the project's compile.bat.\r\n";
     }
     const std::string what = module.sub == "game" ? "the server module (qagame)" : "the client module";
     return "@echo off\r\n"
-           "rem Compiles " + what + " one C file at a time into " + module.sub + "\\vm, where\r\n"
-           "rem q3asm then finds the objects of " + list + ". ..\\compile is the\r\n"
-           "rem forwarder " + module.sub + "\\compile.bat, which calls the project's compile.bat.\r\n";
+           "rem Compiles " +
+           what + " one C file at a time into " + module.sub +
+           "\\vm, where\r\n"
+           "rem q3asm then finds the objects of " +
+           list +
+           ". ..\\compile is the\r\n"
+           "rem forwarder " +
+           module.sub + "\\compile.bat, which calls the project's compile.bat.\r\n";
 }
 
 }  // namespace
@@ -101,8 +112,9 @@ std::vector<std::string> CompiledFiles(const GameCode& code) {
     for (const Module& module : code.modules) {
         for (const std::string& file : module.files) {
             if (IsStub(file)) continue;
-            const bool known = std::any_of(files.begin(), files.end(),
-                                           [&file](const std::string& f) { return fw::EqualNoCase(f, file); });
+            const bool known = std::any_of(files.begin(), files.end(), [&file](const std::string& f) {
+                return fw::EqualNoCase(f, file);
+            });
             if (!known) files.push_back(file);
         }
     }

@@ -17,6 +17,7 @@
 #include "framework/RegKey.h"
 #include "framework/Strings.h"
 #include "gamecode/GameCode.h"
+#include "gamecode/Includes.h"
 #include "mod/ModDirectory.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
@@ -115,17 +116,16 @@ bool CTarnwickDlg::DeployTemplates() {
     const std::string working = WorkingFolder();
     // Templates not installed, gathered by the reason the system gave.
     std::vector<std::pair<std::string, std::string>> failures;
-    const std::function<void(const std::string&, const std::string&)> failed = [&failures](
-                                                                                  const std::string& name,
-                                                                                  const std::string& reason) {
-        auto same =
-            std::find_if(failures.begin(), failures.end(),
-                         [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
-        if (same == failures.end())
-            failures.emplace_back(reason, name);
-        else
-            same->second += ", " + name;
-    };
+    const std::function<void(const std::string&, const std::string&)> failed =
+        [&failures](const std::string& name, const std::string& reason) {
+            auto same =
+                std::find_if(failures.begin(), failures.end(),
+                             [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
+            if (same == failures.end())
+                failures.emplace_back(reason, name);
+            else
+                same->second += ", " + name;
+        };
     bool compileInstalled = false;
     for (const std::string& name : names) {
         std::string reason = "No source directory was given.";
@@ -216,6 +216,7 @@ void CTarnwickDlg::WriteGameCodeTemplates(
             }
         }
     }
+    NameMissingHeaders(code);
     // How this code compiles, for compile.bat, which reads it in the
     // console's code page.
     try {
@@ -223,4 +224,31 @@ void CTarnwickDlg::WriteGameCodeTemplates(
     } catch (const fw::FileException& e) {
         failed("gamecode.dat", fw::SystemMessage(e.m_osError));
     }
+}
+
+void CTarnwickDlg::NameMissingHeaders(const gamecode::GameCode& code) {
+    // The modules' own -I folders beyond the module folders ("-I..\\..\\qcommon").
+    std::vector<std::string> extra;
+    for (std::string rest = code.includes; !rest.empty();) {
+        const int blank = fw::Find(rest, ' ');
+        const std::string word = blank < 0 ? rest : fw::Left(rest, blank);
+        rest = blank < 0 ? std::string() : fw::Trim(fw::Mid(rest, blank + 1));
+        if (fw::Left(word, 2) == "-I") extra.push_back(fw::Mid(word, 2));
+    }
+    const gamecode::IncludeClosure closure =
+        gamecode::FollowIncludes(m_strSourceDir, gamecode::TemplateCompiles(m_strSourceDir), extra);
+    if (closure.missing.empty()) return;
+    const std::string top = fw::MakeLower(m_strSourceDir) + "\\";
+    std::string text =
+        "The modules of " + m_strSourceDir + " include files that neither it nor the folder beside it holds:";
+    for (const gamecode::MissingInclude& missing : closure.missing) {
+        std::string includer = missing.includer;
+        if (fw::MakeLower(fw::Left(includer, static_cast<int>(top.size()))) == top)
+            includer = fw::Mid(includer, static_cast<int>(top.size()));
+        text += "\n" + missing.name + ", included by " + includer;
+    }
+    text +=
+        "\n\nThey will not compile until these files are there. The game code's own repository has them "
+        "(menudef.h lies in a ui folder beside the code folder).";
+    fw::ShowMessage(text);
 }

@@ -148,10 +148,10 @@ TEST(FirstRun, TemplatesComeFromBesideTheProgramOrElseTheWorkingFolder) {
     const driver::MessageBoxSeen refused = app.WaitForMessageBox(15000, "Tarnwick");
     ASSERT_NE(nullptr, refused.hwnd);
     EXPECT_EQ(empty +
-                         " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game "
-                         "source), and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, "
-                         "OpenArena's) and no build\\win32-qvm (baseq3a's). Choose the code folder of the game "
-                         "source, the one that holds game, cgame and q3_ui.",
+                  " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game "
+                  "source), and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, "
+                  "OpenArena's) and no build\\win32-qvm (baseq3a's). Choose the code folder of the game "
+                  "source, the one that holds game, cgame and q3_ui.",
               refused.text);
     driver::Click(refused.hwnd, IDOK);
     ASSERT_TRUE(driver::WaitUntilGone(refused.hwnd));

@@ -10,11 +10,14 @@ const char kWindowsBranchMarker[] = "STANDIN_WINDOWS_BRANCH";
 
 namespace {
 
-bool IsOpenArena(CodeKind kind) { return kind == CodeKind::OpenArena; }
+bool IsOpenArena(CodeKind kind) {
+    return kind == CodeKind::OpenArena;
+}
 
 // Writes a file, making the folders above it.
 void Put(const std::string& root, const std::string& relative, const std::string& text) {
-    for (size_t slash = relative.find('\\'); slash != std::string::npos; slash = relative.find('\\', slash + 1))
+    for (size_t slash = relative.find('\\'); slash != std::string::npos;
+         slash = relative.find('\\', slash + 1))
         CreateDirectoryA((root + "\\" + relative.substr(0, slash)).c_str(), nullptr);
     WriteBytes(root + "\\" + relative, text);
 }
@@ -25,7 +28,9 @@ std::string Base(const std::string& file) {
     return name.substr(0, name.rfind('.'));
 }
 
-std::string Folder(const std::string& file) { return file.substr(0, file.rfind('\\')); }
+std::string Folder(const std::string& file) {
+    return file.substr(0, file.rfind('\\'));
+}
 
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -57,7 +62,9 @@ std::string SourceText(CodeKind kind, const std::string& sub, const std::string&
     else
         text = "#include \"ui_local.h\"\n";
     if (name == "ai_main")
-        text += "#include \"../botlib/botlib.h\"\n#include \"../botlib/be_aas.h\"\n#include \"../../ui/menudef.h\"\n";
+        text +=
+            "#include \"../botlib/botlib.h\"\n#include \"../botlib/be_aas.h\"\n#include "
+            "\"../../ui/menudef.h\"\n";
     // The server module's entry comes first; baseq3a's calls into the map
     // rotation that only its own list compiles.
     if (name == "g_main") text += "STANDIN_PROC(vmMain)\n";
@@ -83,7 +90,8 @@ std::string CMakeLists(const std::vector<CodeModule>& modules) {
                 "_QVM_SOURCES ${SOURCE_DIR}/" + Slashed(stub) + ")\n\n";
     }
     return text +
-           "set(GAME_MODULE_SHARED_SOURCES\n    ${SOURCE_DIR}/qcommon/q_math.c\n    ${SOURCE_DIR}/qcommon/q_shared.c\n)\n\n"
+           "set(GAME_MODULE_SHARED_SOURCES\n    ${SOURCE_DIR}/qcommon/q_math.c\n    "
+           "${SOURCE_DIR}/qcommon/q_shared.c\n)\n\n"
            "add_qvm(${CGAME_MODULE_QVM_BASEGAME}\n    DEFINITIONS CGAME\n    OUTPUT_NAME ${CGAME_MODULE}\n"
            "    SOURCES ${CGAME_SOURCES_BASEGAME} ${CGAME_QVM_SOURCES})\n";
 }
@@ -102,16 +110,18 @@ std::string Makefile(const std::vector<CodeModule>& modules) {
         for (const std::string& file : modules[m].files) {
             if (EndsWith(file, ".asm")) {
                 const std::string folder = Folder(file);
-                stub = std::string(folder == "game" ? "$(GDIR)" : folder == "cgame" ? "$(CGDIR)" : "$(UIDIR)") + "/" +
-                       Base(file) + ".asm";
+                stub = std::string(folder == "game"    ? "$(GDIR)"
+                                   : folder == "cgame" ? "$(CGDIR)"
+                                                       : "$(UIDIR)") +
+                       "/" + Base(file) + ".asm";
                 continue;
             }
             const std::string folder = Folder(file) == "qcommon" ? "qcommon" : built[m];
             text += "  $(B)/$(BASEGAME)/" + folder + "/" + Base(file) + ".o \\\n";
         }
-        text += "\n" + std::string(vars[m]) + " = $(" + lists[m] + "_:%.o=%.asm)\n\n$(B)/$(BASEGAME)/vm/" + qvms[m] +
-                ".qvm: $(" + vars[m] + ") " + stub + " $(Q3ASM)\n\t$(Q)$(Q3ASM) -o $@ $(" + vars[m] + ") " + stub +
-                "\n\n";
+        text += "\n" + std::string(vars[m]) + " = $(" + lists[m] + "_:%.o=%.asm)\n\n$(B)/$(BASEGAME)/vm/" +
+                qvms[m] + ".qvm: $(" + vars[m] + ") " + stub + " $(Q3ASM)\n\t$(Q)$(Q3ASM) -o $@ $(" +
+                vars[m] + ") " + stub + "\n\n";
     }
     return text;
 }
@@ -145,9 +155,12 @@ std::vector<CodeModule> CodeModules(CodeKind kind) {
     const bool oa = IsOpenArena(kind);
     const std::vector<std::string> shared = {"qcommon\\q_math.c", "qcommon\\q_shared.c"};
     std::vector<CodeModule> modules = {
-        {"ui", {"q3_ui\\ui_main.c", "game\\bg_misc.c", oa ? "q3_ui\\ui_votemenu.c" : "q3_ui\\ui_loadconfig.c"}},
-        {"cgame", {"cgame\\cg_main.c", "game\\bg_misc.c", oa ? "cgame\\cg_unlagged.c" : "cgame\\cg_particles.c"}},
-        {"game", {"game\\g_main.c", "game\\ai_main.c", "game\\bg_misc.c", oa ? "game\\g_admin.c" : "game\\g_mem.c"}}};
+        {"ui",
+         {"q3_ui\\ui_main.c", "game\\bg_misc.c", oa ? "q3_ui\\ui_votemenu.c" : "q3_ui\\ui_loadconfig.c"}},
+        {"cgame",
+         {"cgame\\cg_main.c", "game\\bg_misc.c", oa ? "cgame\\cg_unlagged.c" : "cgame\\cg_particles.c"}},
+        {"game",
+         {"game\\g_main.c", "game\\ai_main.c", "game\\bg_misc.c", oa ? "game\\g_admin.c" : "game\\g_mem.c"}}};
     const char* stubs[] = {"ui\\ui_syscalls.asm", "cgame\\cg_syscalls.asm", "game\\g_syscalls.asm"};
     for (size_t m = 0; m < modules.size(); ++m) {
         modules[m].files.insert(modules[m].files.end(), shared.begin(), shared.end());
@@ -158,9 +171,10 @@ std::vector<CodeModule> CodeModules(CodeKind kind) {
 
 std::vector<std::string> SharedFiles(CodeKind kind) {
     if (kind == CodeKind::Baseq3a) return {};
-    std::vector<std::string> files = {"qcommon\\q_math.c",      "qcommon\\q_shared.c",  "qcommon\\q_shared.h",
-                                      "qcommon\\q_platform.h",  "qcommon\\surfaceflags.h", RendererTypes(kind),
-                                      "client\\keycodes.h",     "botlib\\botlib.h",     "botlib\\be_aas.h"};
+    std::vector<std::string> files = {
+        "qcommon\\q_math.c",     "qcommon\\q_shared.c",     "qcommon\\q_shared.h",
+        "qcommon\\q_platform.h", "qcommon\\surfaceflags.h", RendererTypes(kind),
+        "client\\keycodes.h",    "botlib\\botlib.h",        "botlib\\be_aas.h"};
     if (IsOpenArena(kind)) files.push_back("qcommon\\oa_version.h");
     return files;
 }
@@ -180,7 +194,8 @@ std::string WriteGameCode(CodeKind kind, const std::string& root) {
             if (EndsWith(file, ".asm")) {
                 Put(code, file, "code\n");
                 // The native build's system calls stop a bytecode build.
-                Put(code, Folder(file) + "\\" + Base(file) + ".c", "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
+                Put(code, Folder(file) + "\\" + Base(file) + ".c",
+                    "#ifdef Q3_VM\n#error \"native builds only\"\n#endif\n");
             } else {
                 Put(code, file, SourceText(kind, module.sub, file));
             }
@@ -193,7 +208,8 @@ std::string WriteGameCode(CodeKind kind, const std::string& root) {
     Put(code, "game\\bg_public.h", "#define GAME_VERSION \"baseq3-1\"\n");
     if (kind == CodeKind::Baseq3a) {
         Put(code, "game\\q_shared.h", "#define Q3_SHARED 1\n");
-        Put(code, "game\\g_local.h", "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define GAMEVERSION \"baseq3a\"\n");
+        Put(code, "game\\g_local.h",
+            "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define GAMEVERSION \"baseq3a\"\n");
         Put(code, "game\\botlib.h", "#define BOTLIB_API_VERSION 2\n");
         Put(code, "game\\be_aas.h", "#define MAX_AAS_TRAVELTYPES 32\n");
         Put(code, "cgame\\cg_local.h", "#include \"../game/q_shared.h\"\n#include \"../game/bg_public.h\"\n");
@@ -231,7 +247,8 @@ std::string WriteGameCode(CodeKind kind, const std::string& root) {
             "\"\n#include \"../game/bg_public.h\"\n");
     Put(code, "q3_ui\\ui_local.h",
         "#include \"../qcommon/q_shared.h\"\n#include \"../" + Slashed(renderer) +
-            "\"\n#include \"../ui/ui_public.h\"\n#include \"../client/keycodes.h\"\n#include \"../game/bg_public.h\"\n");
+            "\"\n#include \"../ui/ui_public.h\"\n#include \"../client/keycodes.h\"\n#include "
+            "\"../game/bg_public.h\"\n");
     // The engine's own code beside the shared headers, which no module
     // includes and no mod needs.
     for (const std::string& file : EngineFiles(kind))

@@ -36,7 +36,8 @@ std::string TemplatesNotInstalled(const std::string& source,
     for (const auto& line : namesAndReasons) text += "\n" + line.first + ": " + line.second;
     return text +
            "\n\nSetup takes compile.bat and qvmbuild.exe from the folder of Tarnwick.exe, or else from the "
-           "working folder, and writes the others from the game code's own lists. Compile QVM and New Mod need "
+           "working folder, and writes the others from the game code's own lists. Compile QVM and New Mod "
+           "need "
            "them in " +
            where + ".";
 }

@@ -355,6 +355,7 @@ TEST(AddModDlg, TabOrderEnterAndEscape) {
         CAddModDlg dlg;
         TempDir tmp;
         const std::string folder = fw::MakeLower(tmp.path());
+        tarnwick_test::WriteBytes(tmp / "game.dat", "");  // a mod's, whose game module it builds
         person.ExpectModal(IDD_ADD_MOD, [&](ModalRun& run) {
             EXPECT_EQ("", run.Text(IDC_MOD_NAME));
             EXPECT_EQ("", run.Text(IDC_MOD_DIRECTORY));

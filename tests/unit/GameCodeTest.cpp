@@ -24,7 +24,8 @@ std::string MiniSource(const TempDir& root) {
     const std::string source = root / "code";
     for (const char* d : {"", "\\game", "\\cgame", "\\ui", "\\q3_ui"})
         CreateDirectoryA((source + d).c_str(), nullptr);
-    tarnwick_test::WriteMiniSource(source, "#include \"q_shared.h\"\n", "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+    tarnwick_test::WriteMiniSource(source, "#include \"q_shared.h\"\n",
+                                   "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
     return source;
 }
 
@@ -83,7 +84,8 @@ TEST(GameCode, IdsListsGiveTheTemplatesOfIdsCode) {
     for (const gamecode::Module& module : code.modules) {
         const std::string dir = tarnwick_test::ProgramDirectory() + "\\";
         EXPECT_EQ(ReadBytes(dir + module.sub + ".dat"), gamecode::BatchTemplate(module)) << module.sub;
-        EXPECT_EQ(ReadBytes(dir + "build" + module.sub + ".dat"), gamecode::AssemblyList(module)) << module.sub;
+        EXPECT_EQ(ReadBytes(dir + "build" + module.sub + ".dat"), gamecode::AssemblyList(module))
+            << module.sub;
     }
     EXPECT_EQ("kind=id\r\nui=-DQ3_VM\r\ncgame=-DQ3_VM -DCGAME\r\ngame=-DQ3_VM\r\nincludes=\r\nundefine=\r\n",
               gamecode::GameCodeRecord(code));
@@ -96,27 +98,29 @@ TEST(GameCode, TemplatesNameSharedFilesAndStubsWhereTheyLie) {
     TempDir ioq3, baseq3a;
     GameCode code, other;
     std::string problem;
-    ASSERT_TRUE(gamecode::ReadGameCode(tarnwick_test::WriteGameCode(CodeKind::IoQuake3, ioq3.path()), code, problem))
+    ASSERT_TRUE(
+        gamecode::ReadGameCode(tarnwick_test::WriteGameCode(CodeKind::IoQuake3, ioq3.path()), code, problem))
         << problem;
     const std::string ui = gamecode::BatchTemplate(*code.Find("ui"));
-    for (const char* line : {"call ..\\compile ../../q3_ui/ui_main.c\r\n@if errorlevel 1 goto quit\r\n",
-                             "call ..\\compile ../../q3_ui/ui_loadconfig.c\r\n",
-                             "call ..\\compile ../../game/bg_misc.c\r\n",
-                             "call ..\\compile ../../qcommon/q_shared.c\r\n", "if not exist vm md vm\r\ncd vm\r\n"})
+    for (const char* line :
+         {"call ..\\compile ../../q3_ui/ui_main.c\r\n@if errorlevel 1 goto quit\r\n",
+          "call ..\\compile ../../q3_ui/ui_loadconfig.c\r\n", "call ..\\compile ../../game/bg_misc.c\r\n",
+          "call ..\\compile ../../qcommon/q_shared.c\r\n", "if not exist vm md vm\r\ncd vm\r\n"})
         EXPECT_NE(std::string::npos, ui.find(line)) << line << ui;
     EXPECT_EQ("ui_main\r\nbg_misc\r\nui_loadconfig\r\nq_math\r\nq_shared\r\n..\\..\\ui\\ui_syscalls\r\n",
               gamecode::AssemblyList(*code.Find("ui")));
     EXPECT_EQ("g_main\r\nai_main\r\nbg_misc\r\ng_mem\r\nq_math\r\nq_shared\r\n..\\g_syscalls\r\n",
               gamecode::AssemblyList(*code.Find("game")));
-    EXPECT_NE(std::string::npos,
-              gamecode::BatchTemplate(*code.Find("game")).find("call ..\\compile ../../qcommon/q_math.c\r\n"));
+    EXPECT_NE(
+        std::string::npos,
+        gamecode::BatchTemplate(*code.Find("game")).find("call ..\\compile ../../qcommon/q_math.c\r\n"));
     EXPECT_EQ(
         "kind=ioq3\r\nui=-DQ3_VM -DUI\r\ncgame=-DQ3_VM -DCGAME\r\ngame=-DQ3_VM -DQAGAME\r\n"
         "includes=-I..\\..\\qcommon\r\nundefine=-U_WIN32 -Uwin32 -U_M_IX86\r\n",
         gamecode::GameCodeRecord(code));
 
-    ASSERT_TRUE(
-        gamecode::ReadGameCode(tarnwick_test::WriteGameCode(CodeKind::Baseq3a, baseq3a.path()), other, problem))
+    ASSERT_TRUE(gamecode::ReadGameCode(tarnwick_test::WriteGameCode(CodeKind::Baseq3a, baseq3a.path()), other,
+                                       problem))
         << problem;
     EXPECT_EQ("ui_main\r\n..\\..\\q3_ui\\ui_syscalls\r\nui_atoms\r\nbg_misc\r\nq_math\r\nq_shared\r\n",
               gamecode::AssemblyList(*other.Find("ui")));
@@ -143,13 +147,15 @@ TEST(GameCode, AFolderWithoutAGameModuleOrWithAListThatNamesAMissingFileIsRefuse
         std::string source;
         std::string problem;
     } cases[] = {
-        {empty.path(), empty.path() + " holds no game module that Tarnwick can build: it has no game\\game.q3asm "
-                                      "(id's game source), and the folder above it has no cmake\\basegame.cmake "
-                                      "or Makefile (ioquake3's, OpenArena's) and no build\\win32-qvm (baseq3a's). "
-                                      "Choose the code folder of the game source, the one that holds game, cgame "
-                                      "and q3_ui."},
+        {empty.path(), empty.path() +
+                           " holds no game module that Tarnwick can build: it has no game\\game.q3asm "
+                           "(id's game source), and the folder above it has no cmake\\basegame.cmake "
+                           "or Makefile (ioquake3's, OpenArena's) and no build\\win32-qvm (baseq3a's). "
+                           "Choose the code folder of the game source, the one that holds game, cgame "
+                           "and q3_ui."},
         {empty / "missing", "The source directory " + empty / "missing" + " does not exist."},
-        {ioq3Source, ioq3 / "cmake\\basegame.cmake" + " names qcommon/q_math.c, which is not in " + ioq3Source + "."},
+        {ioq3Source,
+         ioq3 / "cmake\\basegame.cmake" + " names qcommon/q_math.c, which is not in " + ioq3Source + "."},
         {oaSource, oa / "Makefile" + " names g_admin, whose C file is in none of " + oaSource + "\\game, " +
                        oaSource + "\\qcommon."},
         {idSource, idSource + "\\game\\game.q3asm names ..\\g_syscalls, which is not in " + idSource + "."},

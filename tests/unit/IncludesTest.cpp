@@ -104,6 +104,21 @@ TEST(Includes, EachIncludeIsFoundWhereEitherBuildLooksAndNowhereElse) {
          {},
          {"qcommon\\q_platform.h", "qcommon\\q_shared.h"},
          {}},
+        // A mod builds the base game's modules: what Team Arena's alone
+        // include is not needed (baseq3a's bots include menudef.h so).
+        {"what only MISSIONPACK compiles is not followed",
+         {{"game\\ai_dmq3.c",
+           "#ifdef MISSIONPACK\n#include \"../../ui/menudef.h\"\n#endif\n"
+           "#ifndef MISSIONPACK\n#include \"base.h\"\n#else\n#include \"team.h\"\n#endif\n"
+           "#if defined(MISSIONPACK)\n#include \"team2.h\"\n#elif 1\n#include \"other.h\"\n#endif\n"
+           "#ifdef CGAME\n#include \"cg.h\"\n#endif\n"},
+          {"game\\base.h", ""},
+          {"game\\other.h", ""},
+          {"game\\cg.h", ""}},
+         {"game", "../ai_dmq3.c"},
+         {},
+         {"game\\base.h", "game\\cg.h", "game\\other.h"},
+         {}},
         {"a shared file compiled from another folder reads beside itself",
          {{"qcommon\\q_math.c", "#include \"q_shared.h\"\n"}, {"qcommon\\q_shared.h", ""}},
          {"cgame", "../../qcommon/q_math.c"},

@@ -371,6 +371,13 @@ protected:
             CreateDirectoryA((source + d).c_str(), nullptr);
         tarnwick_test::WriteMiniSource(source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n",
                                        "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+        // It writes menudef.h into a ui folder beside the source, here the
+        // temporary folder shared by every test: the source keeps it in its
+        // own ui folder instead, where the bots find it as well.
+        const std::string beside = fw::ParentFolder(source) + "\\ui";
+        MoveFileExA((beside + "\\menudef.h").c_str(), (source + "\\ui\\menudef.h").c_str(),
+                    MOVEFILE_REPLACE_EXISTING);
+        RemoveDirectoryA(beside.c_str());
     }
     void ExpectInstalled(const std::string& source) {
         for (const std::string& name : kTemplates)
@@ -409,8 +416,10 @@ TEST_F(Templates, TheSevenTemplatesComeFromBesideTheProgramWhateverTheWorkingFol
         {{"ui.dat, cgame.dat, game.dat, buildui.dat, buildcgame.dat, buildgame.dat, gamecode.dat",
           ProgramDirectory() +
               " holds no game module that Tarnwick can build: it has no game\\game.q3asm (id's game source), "
-              "and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, OpenArena's) and "
-              "no build\\win32-qvm (baseq3a's). Choose the code folder of the game source, the one that holds "
+              "and the folder above it has no cmake\\basegame.cmake or Makefile (ioquake3's, OpenArena's) "
+              "and "
+              "no build\\win32-qvm (baseq3a's). Choose the code folder of the game source, the one that "
+              "holds "
               "game, cgame and q3_ui."}}));
     EXPECT_FALSE(dlg.DeployTemplates());
 }
@@ -428,6 +437,19 @@ TEST_F(Templates, TheListsOfTheGameCodeInTheSourceAreWritten) {
               ReadBytes(source + "\\cgame.dat").find("call ..\\compile ../../qcommon/q_math.c\r\n"));
     EXPECT_NE(std::string::npos, ReadBytes(source + "\\gamecode.dat").find("game=-DQ3_VM -DQAGAME\r\n"));
     EXPECT_EQ(ReadBytes(ProgramDirectory() + "\\compile.bat"), ReadBytes(source + "\\compile.bat"));
+
+    // A header the bots include from beside the code folder, not there: it
+    // is named, and the templates are written all the same.
+    DeleteFileA((to / "ui\\menudef.h").c_str());
+    DeleteFileA((source + "\\buildui.dat").c_str());
+    person.ExpectMessage(
+        "The modules of " + source +
+        " include files that neither it nor the folder beside it holds:\n../../ui/menudef.h, "
+        "included by game\\ai_main.c\n\nThey will not compile until these files are there. The "
+        "game code's own repository has them (menudef.h lies in a ui folder beside the code "
+        "folder).");
+    EXPECT_TRUE(dlg.DeployTemplates());
+    EXPECT_TRUE(fw::FileFind::Exists(source + "\\buildui.dat"));
 }
 
 // Every template that cannot be installed is named, with the system's
