@@ -67,7 +67,6 @@ std::string SourceText(CodeKind kind, const std::string& sub, const std::string&
             "\"../../ui/menudef.h\"\n";
     // The server module's entry comes first; baseq3a's calls into the map
     // rotation that only its own list compiles.
-    if (name == "g_main") text += "STANDIN_PROC(vmMain)\n";
     if (name == "g_main" && kind == CodeKind::Baseq3a) text += "STANDIN_USES(ParseMapRotation)\n";
     if (name == "g_rotation") text += "STANDIN_PROC(ParseMapRotation)\n";
     return text + "int " + name + ";\n";
