@@ -2,10 +2,8 @@
 // TARNWICK_BENCH_GAME_CODE (Windows paths, separated by ";": ioquake3's,
 // OpenArena's, baseq3a's or id's code folder), what New Mod follows there,
 // against the least any follower costs: reading each file the follow found
-// once, bare. Each module compiles every C file of its folder (q3_ui's for
-// ui) and of qcommon's q_math.c and q_shared.c where there is a qcommon,
-// as the modules of those sources do, the native system-call files apart;
-// the ui and cgame modules compile game's bg_*.c too. The figures: the
+// once, bare. Each module compiles the C files its code's own lists name
+// (printed first, with the kind of code told). The figures: the
 // follow in milliseconds (median of the rounds), the bare reads, their
 // ratio, and what the follow found. Without the variable it says how to
 // run it and skips.
@@ -20,6 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "framework/File.h"
 #include "framework/FileFind.h"
+#include "gamecode/GameCode.h"
 #include "gamecode/Includes.h"
 
 using bench::Median;
@@ -33,29 +32,29 @@ std::string Variable(const char* name) {
     return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-// The C files of `folder` below `code` but the native system-call stubs,
-// as the compile lines of `sub` name them.
-void AddFolder(const std::string& code, const std::string& sub, const std::string& folder,
-               const std::string& pattern, std::vector<gamecode::CompiledFile>& compiled) {
-    fw::FileFind find;
-    for (bool more = find.FindFile(code + "\\" + folder + "\\" + pattern); more; more = find.FindNextFile()) {
-        const std::string name = find.GetFileName();
-        if (find.IsDirectory() || name.find("syscalls") != std::string::npos) continue;
-        compiled.push_back({sub, "../../" + folder + "/" + name});
-    }
-}
-
-std::vector<gamecode::CompiledFile> ModuleFiles(const std::string& code) {
+// The C files of each module as the code's own lists name them, compiled
+// from <sub>\vm; the lists read are printed.
+std::vector<gamecode::CompiledFile> ModuleFiles(const std::string& code, std::vector<std::string>& extra) {
     std::vector<gamecode::CompiledFile> compiled;
-    const bool shared = fw::FileFind::Exists(code + "\\qcommon\\q_shared.c");
-    for (const char* sub : {"ui", "cgame", "game"}) {
-        const std::string s = sub;
-        AddFolder(code, s, s == "ui" ? "q3_ui" : s, "*.c", compiled);
-        if (s != "game") AddFolder(code, s, "game", "bg_*.c", compiled);
-        if (shared)
-            for (const char* file : {"q_math.c", "q_shared.c"})
-                compiled.push_back({s, "../../qcommon/" + std::string(file)});
+    gamecode::GameCode game;
+    std::string problem;
+    if (!gamecode::ReadGameCode(code, game, problem)) {
+        fprintf(stderr, "include follower: %s\n", problem.c_str());
+        return compiled;
     }
+    printf("%s (%s):", game.name.c_str(), game.description.c_str());
+    for (const gamecode::Module& module : game.modules) {
+        printf(" %s %zu files (%s)", module.sub.c_str(), module.files.size(), module.defines.c_str());
+        for (const std::string& file : module.files) {
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".asm") == 0) continue;
+            std::string path = "../../" + file;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            compiled.push_back({module.sub, path});
+        }
+    }
+    printf("; includes %s; undefine %s; tools %s\n", game.includes.c_str(), game.undefine.c_str(),
+           game.tools.empty() ? "none" : game.tools.c_str());
+    if (!game.includes.empty()) extra.push_back(game.includes.substr(2));
     return compiled;
 }
 
@@ -78,13 +77,13 @@ int main(int argc, char** argv) {
         const std::string code = folders.substr(start, end - start);
         start = end + 1;
         if (code.empty()) continue;
-        const std::vector<gamecode::CompiledFile> compiled = ModuleFiles(code);
+        std::vector<std::string> extra;
+        const std::vector<gamecode::CompiledFile> compiled = ModuleFiles(code, extra);
         if (compiled.empty()) {
             fprintf(stderr, "include follower: %s has no module files\n", code.c_str());
             status = 1;
             continue;
         }
-        const std::vector<std::string> extra = {"..\\..\\qcommon"};
         std::vector<double> follow, bare;
         gamecode::IncludeClosure closure;
         for (int round = 0; round < rounds; ++round) {
@@ -102,6 +101,8 @@ int main(int argc, char** argv) {
             "found, %zu includes missing, median of %d)\n",
             code.c_str(), Median(follow) * 1e3, Median(bare) * 1e3, Median(follow) / Median(bare),
             compiled.size(), closure.files.size(), closure.missing.size(), rounds);
+        for (const gamecode::MissingInclude& missing : closure.missing)
+            printf("  missing: %s, included by %s\n", missing.name.c_str(), missing.includer.c_str());
         fflush(stdout);
     }
     return status;

@@ -1,7 +1,7 @@
 # The release package: a ZIP with Tarnwick.exe and, beside it, qvmbuild.exe
-# and the seven build templates (setup installs them from the program's own
-# folder), for each target in a folder of its own, and the user README at the
-# top.
+# and compile.bat (setup installs them from the program's own folder, and
+# writes the other templates from the game code's own lists), for each
+# target in a folder of its own, and the user README at the top.
 #
 # A build packages its own Tarnwick.exe and qvmbuild.exe;
 # TARNWICK_PACKAGE_OTHER_EXE names the other target's Tarnwick.exe, built
@@ -17,9 +17,7 @@ set(TARNWICK_PACKAGE_OTHER_EXE "" CACHE FILEPATH
   "Tarnwick.exe of the other target, packaged in ${TARNWICK_PACKAGE_OTHER_DIR}/")
 
 set(TARNWICK_TEMPLATES)
-foreach(name ui.dat cgame.dat game.dat buildui.dat buildcgame.dat buildgame.dat compile.bat)
-  list(APPEND TARNWICK_TEMPLATES ${CMAKE_CURRENT_SOURCE_DIR}/templates/${name})
-endforeach()
+list(APPEND TARNWICK_TEMPLATES ${CMAKE_CURRENT_SOURCE_DIR}/templates/compile.bat)
 
 install(TARGETS Tarnwick qvmbuild RUNTIME DESTINATION ${TARNWICK_PACKAGE_DIR})
 install(FILES ${TARNWICK_TEMPLATES} DESTINATION ${TARNWICK_PACKAGE_DIR})

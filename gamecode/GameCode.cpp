@@ -407,6 +407,9 @@ bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& p
         // Windows branches on the macros that lcc predefines.
         code.includes = "-I..\\..\\qcommon";
         code.undefine = "-U_WIN32 -Uwin32 -U_M_IX86";
+        // OpenArena ships a toolchain of the engine project's build.
+        if (code.kind == Kind::OpenArena && IsFolder(beside + "\\windows_scripts"))
+            code.tools = beside + "\\windows_scripts";
     } else if (fw::FileFind::Exists(source + "\\game\\game.q3asm")) {
         code.kind = Kind::Id;
         code.name = "id's 1.32 game code";

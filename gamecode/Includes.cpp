@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <unordered_map>
@@ -89,7 +90,8 @@ std::string SkipBlanks(const std::string& text, size_t from) {
 // "#ifdef MISSIONPACK" and "#if defined(MISSIONPACK)", and sets `negated`
 // for "#ifndef MISSIONPACK".
 bool TestsMissionPack(const std::string& directive, const std::string& rest, bool& negated) {
-    std::string name = rest;
+    // A comment may follow the test ("#ifdef MISSIONPACK // bk001205").
+    std::string name = rest.substr(0, std::min(rest.find("//"), rest.find("/*")));
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
         name.pop_back();
     negated = directive == "ifndef";

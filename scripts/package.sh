@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release package: Tarnwick.exe for x86_64 and i686, each with the
-# seven build templates and qvmbuild.exe beside it, and the user README, in one ZIP:
+# Builds the release package: Tarnwick.exe for x86_64 and i686, each with
+# compile.bat and qvmbuild.exe beside it, and the user README, in one ZIP:
 # build/package/Tarnwick-<version>-windows.zip.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

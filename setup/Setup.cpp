@@ -237,15 +237,23 @@ void CTarnwickDlg::NameMissingHeaders(const gamecode::GameCode& code) {
     }
     const gamecode::IncludeClosure closure =
         gamecode::FollowIncludes(m_strSourceDir, gamecode::TemplateCompiles(m_strSourceDir), extra);
-    if (closure.missing.empty()) return;
     const std::string top = fw::MakeLower(m_strSourceDir) + "\\";
+    // The follow looks for each name everywhere either compiler could, in
+    // any order, and so also reaches Team Arena's menu headers in ui (by
+    // the name ui_local.h, which q3_ui's files mean as their own): what
+    // those include, no module of the base game compiles.
+    std::vector<gamecode::MissingInclude> missing;
+    for (const gamecode::MissingInclude& m : closure.missing)
+        if (fw::MakeLower(fw::Left(m.includer, static_cast<int>(top.size()) + 3)) != top + "ui\\")
+            missing.push_back(m);
+    if (missing.empty()) return;
     std::string text =
         "The modules of " + m_strSourceDir + " include files that neither it nor the folder beside it holds:";
-    for (const gamecode::MissingInclude& missing : closure.missing) {
-        std::string includer = missing.includer;
+    for (const gamecode::MissingInclude& m : missing) {
+        std::string includer = m.includer;
         if (fw::MakeLower(fw::Left(includer, static_cast<int>(top.size()))) == top)
             includer = fw::Mid(includer, static_cast<int>(top.size()));
-        text += "\n" + missing.name + ", included by " + includer;
+        text += "\n" + m.name + ", included by " + includer;
     }
     text +=
         "\n\nThey will not compile until these files are there. The game code's own repository has them "

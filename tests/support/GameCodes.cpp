@@ -259,7 +259,11 @@ std::string WriteGameCode(CodeKind kind, const std::string& root) {
         Put(root, "cmake\\basegame.cmake", CMakeLists(modules));
     else
         Put(root, "Makefile", Makefile(modules));
-    if (IsOpenArena(kind)) Put(root, "Makefile.OpenArena", "include Makefile\n");
+    if (IsOpenArena(kind)) {
+        Put(root, "Makefile.OpenArena", "include Makefile\n");
+        // Its own toolchain's folder (with scripts whose lists lack files).
+        Put(root, "windows_scripts\\game.q3asm", "-o \"qagame\"\ng_main\n");
+    }
     return code;
 }
 

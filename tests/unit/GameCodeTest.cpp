@@ -37,15 +37,16 @@ TEST(GameCode, EachKindIsToldByItsDescriptionAndItsListsReadInOrder) {
         const char* ui;           // its menus' define
         const char* includes;
         const char* undefine;
-        bool tools;
+        const char* tools;  // beside the code folder
     } cases[] = {
         {CodeKind::IoQuake3, Kind::IoQuake3, "cmake\\basegame.cmake", "-DQ3_VM -DUI", "-I..\\..\\qcommon",
-         "-U_WIN32 -Uwin32 -U_M_IX86", false},
+         "-U_WIN32 -Uwin32 -U_M_IX86", ""},
         {CodeKind::IoQuake3Makefile, Kind::IoQuake3, "Makefile", "-DQ3_VM -DUI", "-I..\\..\\qcommon",
-         "-U_WIN32 -Uwin32 -U_M_IX86", false},
+         "-U_WIN32 -Uwin32 -U_M_IX86", ""},
         {CodeKind::OpenArena, Kind::OpenArena, "Makefile", "-DQ3_VM -DUI", "-I..\\..\\qcommon",
-         "-U_WIN32 -Uwin32 -U_M_IX86", false},
-        {CodeKind::Baseq3a, Kind::Baseq3a, "build\\win32-qvm\\game.q3asm", "-DQ3_VM -DQ3UI", "", "", true},
+         "-U_WIN32 -Uwin32 -U_M_IX86", "windows_scripts"},
+        {CodeKind::Baseq3a, Kind::Baseq3a, "build\\win32-qvm\\game.q3asm", "-DQ3_VM -DQ3UI", "", "",
+         "build\\win32-qvm\\tools"},
     };
     for (const Case& c : cases) {
         TempDir root;
@@ -67,8 +68,8 @@ TEST(GameCode, EachKindIsToldByItsDescriptionAndItsListsReadInOrder) {
         EXPECT_EQ(c.ui, code.Find("ui")->defines);
         EXPECT_EQ(c.includes, code.includes);
         EXPECT_EQ(c.undefine, code.undefine);
-        EXPECT_EQ(c.tools ? root / "build\\win32-qvm\\tools" : "", code.tools);
-        EXPECT_EQ(c.tools ? "-vq3" : "", code.link);
+        EXPECT_EQ(*c.tools ? root / c.tools : "", code.tools);
+        EXPECT_EQ(c.kind == Kind::Baseq3a ? "-vq3" : "", code.link);
     }
 }
 

@@ -108,7 +108,7 @@ TEST(Includes, EachIncludeIsFoundWhereEitherBuildLooksAndNowhereElse) {
         // include is not needed (baseq3a's bots include menudef.h so).
         {"what only MISSIONPACK compiles is not followed",
          {{"game\\ai_dmq3.c",
-           "#ifdef MISSIONPACK\n#include \"../../ui/menudef.h\"\n#endif\n"
+           "#ifdef MISSIONPACK // bk001205\n#include \"../../ui/menudef.h\"\n#endif\n"
            "#ifndef MISSIONPACK\n#include \"base.h\"\n#else\n#include \"team.h\"\n#endif\n"
            "#if defined(MISSIONPACK)\n#include \"team2.h\"\n#elif 1\n#include \"other.h\"\n#endif\n"
            "#ifdef CGAME\n#include \"cg.h\"\n#endif\n"},
