@@ -1,5 +1,6 @@
-// Stand-in lcc: "lcc -DQ3_VM -S -Wf-target=bytecode [-D...] [-I<dir>...]
-// <file.c>" writes <name>.asm into the current directory. It insists on the
+// Stand-in lcc: "lcc -DQ3_VM -S -Wf-target=bytecode [-D...] [-U...]
+// [-I<dir>...] <file.c>" writes <name>.asm into the current directory. It
+// answers to q3lcc.exe too, the name some game code's toolchain gives it. It insists on the
 // options that make bytecode assembly, on its parts and a source that
 // exist, and on every quoted or angled #include being found the way the
 // preprocessor of the build it plays looks for it. It does not evaluate
@@ -26,6 +27,16 @@
 //                           whatever folder it is then found in)
 // Neither reads LCCINPUTS: both drivers' initinputs replace its value by
 // the host file's empty "inputs" before splitting it.
+// The original build predefines _WIN32, win32 and _M_IX86 (its host file
+// hands them to q3cpp before the command line's options); the engine
+// project's predefines none of them. -D and -U then define and undefine,
+// in the order given. A source line holding
+//     STANDIN_REDEFINES_IF(<macro>, <name>)
+// stands for a #define of <name> that redefines it when <macro> is defined
+// (a platform header whose Windows branch, taken under _WIN32, defined it
+// before): the preprocessor reports q3cpp's "Macro redefinition of <name>"
+// there, reads on, and fails at the end (the output left as it was), as the
+// real one does on such code.
 // Both look for a quoted include first in the directory of the compiled
 // file: its name as given, cut at the last "/" only ("." without one). A -I
 // directory that does not exist is passed over.
@@ -197,6 +208,24 @@ struct Marker {
     std::string name;  // of the symbol, for the last three
 };
 
+// The macro and the name of a STANDIN_REDEFINES_IF(<macro>, <name>) on the
+// line; false when it holds none.
+bool RedefinesIf(const std::string& text, std::string& macro, std::string& name) {
+    const std::string key = "STANDIN_REDEFINES_IF(";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return false;
+    const size_t comma = text.find(',', at);
+    const size_t close = text.find(')', at);
+    if (comma == std::string::npos || close == std::string::npos || comma > close) return false;
+    const auto trim = [](std::string word) {
+        while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.pop_back();
+        return TrimLeft(word);
+    };
+    macro = trim(text.substr(at + key.size(), comma - at - key.size()));
+    name = trim(text.substr(comma + 1, close - comma - 1));
+    return !macro.empty() && !name.empty();
+}
+
 // The markers on one source line, in the order they stand.
 std::vector<Marker> MarkersOf(const std::string& file, int line, const std::string& text) {
     std::vector<Marker> markers;
@@ -279,11 +308,12 @@ std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
 class Preprocessor {
 public:
     Preprocessor(Build build, const std::string& compiled, std::vector<std::string> includeDirs,
-                 std::vector<std::string> driverDirs)
+                 std::vector<std::string> driverDirs, std::set<std::string> macros)
         : m_build(build),
           m_compiledDir(CutAtSlash(compiled)),
           m_includeDirs(std::move(includeDirs)),
-          m_driverDirs(std::move(driverDirs)) {}
+          m_driverDirs(std::move(driverDirs)),
+          m_macros(std::move(macros)) {}
 
     // Follows the file's includes; false with `error` set on the first
     // #error or include that cannot be found.
@@ -301,6 +331,10 @@ public:
         for (const std::string& raw : standin::Lines(bytes)) {
             m_chain.back().second = ++number;
             for (const Marker& marker : MarkersOf(path, number, raw)) m_markers.push_back(marker);
+            std::string macro, redefined;
+            // q3cpp reports it and reads on; it fails at the end.
+            if (RedefinesIf(raw, macro, redefined) && m_macros.count(macro) != 0)
+                m_redefinitions += CppMessage(m_chain, "Macro redefinition of " + redefined) + "\n";
             std::string line = TrimLeft(raw);
             if (line.empty() || line[0] != '#') continue;
             line = TrimLeft(line.substr(1));
@@ -332,6 +366,8 @@ public:
     size_t bytesRead() const { return m_bytesRead; }
     // q3cpp's message when Scan stopped at it ("" for the stand-in's own).
     const std::string& cppError() const { return m_cppError; }
+    // q3cpp's messages for the macros redefined, each with its line end.
+    const std::string& redefinitions() const { return m_redefinitions; }
     const std::vector<Marker>& markers() const { return m_markers; }
     // Every file read, one after another, in the order read.
     const std::string& read() const { return m_read; }
@@ -373,10 +409,11 @@ private:
     std::string m_compiledDir;
     std::vector<std::string> m_includeDirs, m_driverDirs;
     std::vector<std::string> m_includedDirs;
+    std::set<std::string> m_macros;  // defined before the source's first line
     std::set<std::string> m_seen;
     std::vector<std::pair<std::string, int>> m_chain;
     std::vector<Marker> m_markers;
-    std::string m_cppError;
+    std::string m_cppError, m_redefinitions;
     size_t m_bytesRead = 0;
     std::string m_read;
 };
@@ -427,6 +464,8 @@ void Spend(size_t bytes) {
 int Compile(int argc, char** argv) {
     bool assemblyOnly = false, bytecode = false, vm = false, debug = false;
     std::string defines;
+    // -D and -U in order, each as "+name" or "-name".
+    std::vector<std::string> macroOptions;
     std::vector<std::string> includeDirs;
     std::vector<std::string> inputs;
     std::string output;
@@ -443,6 +482,12 @@ int Compile(int argc, char** argv) {
         } else if (arg.compare(0, 2, "-D") == 0 && arg.size() > 2) {
             if (arg == "-DQ3_VM") vm = true;
             defines += " " + arg;
+            macroOptions.push_back("+" + arg.substr(2, arg.find('=') == std::string::npos
+                                                           ? std::string::npos
+                                                           : arg.find('=') - 2));
+        } else if (arg.compare(0, 2, "-U") == 0 && arg.size() > 2) {
+            defines += " " + arg;
+            macroOptions.push_back("-" + arg.substr(2));
         } else if (arg.compare(0, 2, "-I") == 0 && arg.size() > 2) {
             includeDirs.push_back(arg.substr(2));
         } else if (arg[0] == '-') {
@@ -462,12 +507,24 @@ int Compile(int argc, char** argv) {
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
     std::string error;
-    Preprocessor preprocessor(build, source, includeDirs, DriverIncludes(build));
-    if (!preprocessor.Scan(source, error)) {
+    std::set<std::string> macros;
+    if (build == Build::kOriginal) macros = {"_WIN32", "win32", "_M_IX86"};
+    for (const std::string& option : macroOptions) {
+        if (option[0] == '+')
+            macros.insert(option.substr(1));
+        else
+            macros.erase(option.substr(1));
+    }
+    Preprocessor preprocessor(build, source, includeDirs, DriverIncludes(build), macros);
+    const bool scanned = preprocessor.Scan(source, error);
+    std::fprintf(stderr, "%s", preprocessor.redefinitions().c_str());
+    if (!scanned) {
         if (preprocessor.cppError().empty()) return standin::Fail(kTool, error);
         std::fprintf(stderr, "%s\n", preprocessor.cppError().c_str());
         return 1;
     }
+    // The preprocessor failed: the output is left as it was.
+    if (!preprocessor.redefinitions().empty()) return 1;
     Spend(preprocessor.bytesRead());
     if (IsSet("STANDIN_LCC_STARTS_PARTS") && !RunParts(parts, error)) return standin::Fail(kTool, error);
     // <name>.asm in the current directory, naming what it was made from.
