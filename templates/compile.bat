@@ -200,8 +200,10 @@ for %%t in (lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
 if not defined Q3BUILD_LCC for %%t in (q3lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
 for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
 if defined Q3BUILD_LCC if defined Q3ASM exit /b 0
+rem Wine's cmd ends "exit /b" without a number with 0: say which.
 call :toolchain_in "%BIN%"
-exit /b
+if errorlevel 1 exit /b 1
+exit /b 0
 rem A folder that holds lcc.exe or q3lcc.exe, and q3asm.exe, goes before
 rem PATH, where the original lcc looks for its parts.
 :toolchain_in

@@ -88,6 +88,10 @@ struct Setting {
     bool qvmbuild;
 };
 
+void PrintTo(const Setting& setting, std::ostream* out) {
+    *out << setting.name;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<Setting>& info) {
     return info.param.name;
 }
@@ -153,7 +157,9 @@ protected:
         ASSERT_TRUE(tarnwick_test::PlaceToolchain(base + "\\onpath", why)) << why;
         if (kind.ships) {
             ASSERT_TRUE(tarnwick_test::PlaceToolchain(base + "\\tools", why, "q3lcc.exe")) << why;
-            if (!kind.shipsAssembler) ASSERT_TRUE(DeleteFileA((base + "\\tools\\q3asm.exe").c_str()));
+            if (!kind.shipsAssembler) {
+                ASSERT_TRUE(DeleteFileA((base + "\\tools\\q3asm.exe").c_str()));
+            }
         }
 
         // ioquake3's and OpenArena's modules include the shared headers of
@@ -195,8 +201,9 @@ protected:
         }
         ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\compile.bat").c_str(), (project + "\\compile.bat").c_str(),
                               FALSE));
-        if (GetParam().qvmbuild)
+        if (GetParam().qvmbuild) {
             ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\qvmbuild.exe", project + "\\qvmbuild.exe", why)) << why;
+        }
     }
 
     // compile.bat as Compile QVM starts it, with the toolchain on PATH.
@@ -230,7 +237,9 @@ TEST_P(GameCodeBuild, EachKindCompilesWithItsRulesAndToolchainAndKeepsItsLog) {
         // PATH's (bin_nt's never, while PATH has one).
         const std::string used = base + (kind.ships && kind.shipsAssembler ? "\\tools" : "\\onpath");
         for (const char* folder : {"\\tools", "\\onpath", "\\bin_nt"})
-            if (base + folder != used) EXPECT_TRUE(LogOf(base + folder).empty()) << folder << "\n" << console;
+            if (base + folder != used) {
+                EXPECT_TRUE(LogOf(base + folder).empty()) << folder << "\n" << console;
+            }
         const std::vector<Invocation> log = LogOf(used);
 
         int compiles = 0, links = 0;
