@@ -30,13 +30,14 @@
 // The original build predefines _WIN32, win32 and _M_IX86 (its host file
 // hands them to q3cpp before the command line's options); the engine
 // project's predefines none of them. -D and -U then define and undefine,
-// in the order given. A source line holding
-//     STANDIN_REDEFINES_IF(<macro>, <name>)
-// stands for a #define of <name> that redefines it when <macro> is defined
-// (a platform header whose Windows branch, taken under _WIN32, defined it
-// before): the preprocessor reports q3cpp's "Macro redefinition of <name>"
-// there, reads on, and fails at the end (the output left as it was), as the
-// real one does on such code.
+// in the order given. A line holding
+//     STANDIN_WINDOWS_BRANCH
+// stands for a platform header's Windows branch, which it takes when _WIN32
+// is defined (ioquake3's and OpenArena's q_platform.h): the branch defined
+// the macros that the header defines again further on, so each "#define
+// <name>" below the marker in that file is then q3cpp's "Macro
+// redefinition of <name>" at its line; the preprocessor reads on and fails
+// at the end (the output left as it was), as the real one does.
 // Both look for a quoted include first in the directory of the compiled
 // file: its name as given, cut at the last "/" only ("." without one). A -I
 // directory that does not exist is passed over.
@@ -208,22 +209,16 @@ struct Marker {
     std::string name;  // of the symbol, for the last three
 };
 
-// The macro and the name of a STANDIN_REDEFINES_IF(<macro>, <name>) on the
-// line; false when it holds none.
-bool RedefinesIf(const std::string& text, std::string& macro, std::string& name) {
-    const std::string key = "STANDIN_REDEFINES_IF(";
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return false;
-    const size_t comma = text.find(',', at);
-    const size_t close = text.find(')', at);
-    if (comma == std::string::npos || close == std::string::npos || comma > close) return false;
-    const auto trim = [](std::string word) {
-        while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.pop_back();
-        return TrimLeft(word);
-    };
-    macro = trim(text.substr(at + key.size(), comma - at - key.size()));
-    name = trim(text.substr(comma + 1, close - comma - 1));
-    return !macro.empty() && !name.empty();
+// The name a "#define <name>..." line defines; "" for any other line.
+std::string DefinedName(const std::string& text) {
+    std::string line = TrimLeft(text);
+    if (line.empty() || line[0] != '#') return std::string();
+    line = TrimLeft(line.substr(1));
+    if (line.compare(0, 6, "define") != 0) return std::string();
+    line = TrimLeft(line.substr(6));
+    size_t end = 0;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    return line.substr(0, end);
 }
 
 // The markers on one source line, in the order they stand.
@@ -328,12 +323,15 @@ public:
         m_read += bytes;
         Frame frame(m_chain, path);
         int number = 0;
+        bool windowsBranch = false;
         for (const std::string& raw : standin::Lines(bytes)) {
             m_chain.back().second = ++number;
             for (const Marker& marker : MarkersOf(path, number, raw)) m_markers.push_back(marker);
-            std::string macro, redefined;
-            // q3cpp reports it and reads on; it fails at the end.
-            if (RedefinesIf(raw, macro, redefined) && m_macros.count(macro) != 0)
+            // q3cpp reports a redefinition and reads on; it fails at the end.
+            if (raw.find("STANDIN_WINDOWS_BRANCH") != std::string::npos)
+                windowsBranch = m_macros.count("_WIN32") != 0;
+            const std::string redefined = windowsBranch ? DefinedName(raw) : std::string();
+            if (!redefined.empty())
                 m_redefinitions += CppMessage(m_chain, "Macro redefinition of " + redefined) + "\n";
             std::string line = TrimLeft(raw);
             if (line.empty() || line[0] != '#') continue;

@@ -168,7 +168,7 @@ protected:
         // through includes= (q_shared.h includes "q_platform.h").
         const std::string header = kind.shared ? "#include \"../qcommon/q_shared.h\"\n" : "";
         WriteBytes(project + "\\qcommon\\q_platform.h",
-                   "#ifdef Q3_VM\n#define ID_INLINE /* STANDIN_REDEFINES_IF(_WIN32, ID_INLINE) */\n#endif\n");
+                   "STANDIN_WINDOWS_BRANCH\n#ifdef Q3_VM\n#define ID_INLINE\n#define PATH_SEP '/'\n#endif\n");
         WriteBytes(project + "\\qcommon\\q_shared.h", "#include \"q_platform.h\"\nint q_shared;\n");
         WriteBytes(project + "\\qcommon\\q_shared.c", "#include \"q_shared.h\"\nint com;\n");
         WriteBytes(project + "\\game\\g_main.c", header + "STANDIN_PROC(vmMain)\n");
@@ -291,8 +291,9 @@ TEST_P(GameCodeBuild, EachKindCompilesWithItsRulesAndToolchainAndKeepsItsLog) {
             EXPECT_EQ(1, code) << console;
             // q3cpp's message, innermost first, in the console and the log.
             for (const std::string& text : {console, kept}) {
-                EXPECT_NE(std::string::npos, text.find("cpp: ..\\..\\qcommon/q_platform.h:2 ")) << text;
+                EXPECT_NE(std::string::npos, text.find("cpp: ..\\..\\qcommon/q_platform.h:3 ")) << text;
                 EXPECT_NE(std::string::npos, text.find(" Macro redefinition of ID_INLINE\r\n")) << text;
+                EXPECT_NE(std::string::npos, text.find(" Macro redefinition of PATH_SEP\r\n")) << text;
             }
             EXPECT_NE(std::string::npos, kept.find("\r\nBUILD FAILED: ")) << kept;
             EXPECT_FALSE(Exists(project + "\\vm\\qagame.qvm"));
