@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <iterator>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
     // setup/Setup.cpp and setup/Settings.cpp: setup and the settings view.
     void RunSetup();
     bool DeployTemplates();
+    // The batch templates, lists and gamecode.dat, written from the game
+    // code's description; what fails is passed to `failed` (name, reason).
+    void WriteGameCodeTemplates(const std::function<void(const std::string&, const std::string&)>& failed);
     // The build templates every project holds: each subproject's batch and
     // list templates, and compile.bat.
     std::vector<std::string> TemplateNames() const;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "framework/FileFind.h"
 #include "framework/RegKey.h"
 #include "framework/Strings.h"
+#include "gamecode/GameCode.h"
 #include "mod/ModDirectory.h"
 #include "setup/SetupDlg.h"
 #include "setup/SetupDlg2.h"
@@ -101,10 +103,11 @@ std::vector<std::string> CTarnwickDlg::TemplateNames() const {
 }
 
 bool CTarnwickDlg::DeployTemplates() {
-    std::vector<std::string> names = TemplateNames();
-    // compile.bat hands each module's compiles to it; a project without it
-    // still builds, one file after another.
-    names.push_back("qvmbuild.exe");
+    // The batch templates and lists are written from the game code's own
+    // description of its modules; compile.bat and qvmbuild.exe come with
+    // the program. qvmbuild.exe takes each module's compiles; a project
+    // without it still builds, one file after another.
+    const std::vector<std::string> names = {"compile.bat", "qvmbuild.exe"};
 
     // The package puts the templates beside the program. The working folder
     // comes second: a shortcut or an open-file dialog may have moved it.
@@ -112,7 +115,9 @@ bool CTarnwickDlg::DeployTemplates() {
     const std::string working = WorkingFolder();
     // Templates not installed, gathered by the reason the system gave.
     std::vector<std::pair<std::string, std::string>> failures;
-    auto failed = [&failures](const std::string& name, const std::string& reason) {
+    const std::function<void(const std::string&, const std::string&)> failed = [&failures](
+                                                                                  const std::string& name,
+                                                                                  const std::string& reason) {
         auto same =
             std::find_if(failures.begin(), failures.end(),
                          [&](const std::pair<std::string, std::string>& f) { return f.first == reason; });
@@ -154,6 +159,7 @@ bool CTarnwickDlg::DeployTemplates() {
     // It goes in with compile.bat, whatever other template failed: without
     // it compile.bat would build the source as a mod, over its own
     // batches. cmd reads it in the console's code page.
+    WriteGameCodeTemplates(failed);
     if (compileInstalled) {
         try {
             fw::WriteWholeFile(m_strSourceDir + "\\gamesource.dat", ConsoleText(m_strSourceDir) + "\r\n");
@@ -169,9 +175,46 @@ bool CTarnwickDlg::DeployTemplates() {
     std::string text = "Setup could not install these build templates into " + where + ":";
     for (const auto& failure : failures) text += "\n" + failure.second + ": " + failure.first;
     text +=
-        "\n\nSetup takes them from the folder of Tarnwick.exe, or else from the working folder. Compile "
-        "QVM and New Mod need them in " +
+        "\n\nSetup takes compile.bat and qvmbuild.exe from the folder of Tarnwick.exe, or else from the "
+        "working folder, and writes the others from the game code's own lists. Compile QVM and New Mod need "
+        "them in " +
         where + ".";
     fw::ShowMessage(text);
     return false;
+}
+
+void CTarnwickDlg::WriteGameCodeTemplates(
+    const std::function<void(const std::string&, const std::string&)>& failed) {
+    std::vector<std::string> names = TemplateNames();
+    names.pop_back();  // compile.bat comes with the program
+    names.push_back("gamecode.dat");
+    gamecode::GameCode code;
+    std::string problem = "No source directory was given.";
+    if (m_strSourceDir.empty() || !gamecode::ReadGameCode(m_strSourceDir, code, problem)) {
+        std::string all;
+        for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
+        failed(all, problem);
+        return;
+    }
+    for (const gamecode::Module& module : code.modules) {
+        const std::pair<std::string, std::string> files[] = {
+            {module.sub + ".dat", gamecode::BatchTemplate(module)},
+            {"build" + module.sub + ".dat", gamecode::AssemblyList(module)}};
+        for (const auto& file : files) {
+            // Written whole under another name and moved into place: a write
+            // that fails half-way leaves the template that was there.
+            try {
+                fw::WriteWholeFile(m_strSourceDir + "\\" + file.first, file.second);
+            } catch (const fw::FileException& e) {
+                failed(file.first, fw::SystemMessage(e.m_osError));
+            }
+        }
+    }
+    // How this code compiles, for compile.bat, which reads it in the
+    // console's code page.
+    try {
+        fw::WriteWholeFile(m_strSourceDir + "\\gamecode.dat", ConsoleText(gamecode::GameCodeRecord(code)));
+    } catch (const fw::FileException& e) {
+        failed("gamecode.dat", fw::SystemMessage(e.m_osError));
+    }
 }

@@ -6,6 +6,7 @@
 #include "framework/App.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
+#include "gamecode/GameCode.h"
 #include "mod/ModDirectory.h"
 #include "res/resource.h"
 
@@ -84,6 +85,18 @@ bool CSetupDlg::CanGoOn() {
     for (const auto& folder : folders) {
         const std::string problem = FolderNameProblem(folder.first, fw::Trim(*folder.second));
         if (!problem.empty()) {
+            fw::ShowMessage(problem);
+            return false;
+        }
+    }
+    // The build templates are written from the source's own lists: a folder
+    // that holds no game module Tarnwick can read would build nothing.
+    // Without a source (none installed) setup goes on, as it warned.
+    const std::string source = fw::Trim(m_strSource);
+    if (!source.empty()) {
+        gamecode::GameCode code;
+        std::string problem;
+        if (!gamecode::ReadGameCode(source, code, problem)) {
             fw::ShowMessage(problem);
             return false;
         }
