@@ -64,16 +64,36 @@ void RunAsItStands(Module& module, Report& report) {
     const std::string cmd = std::string(system) + "\\cmd.exe";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    // With a log, what the batch prints comes through a pipe and is printed
+    // and logged as it comes.
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (LogKept() && CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+    }
     PROCESS_INFORMATION process = {};
     const bool started = CreateProcessA(cmd.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
                                         module.subDir.c_str(), &startup, &process);
     const DWORD startError = GetLastError();
     SetEnvironmentVariableA("Q3BUILD_MARK", nullptr);
+    if (writeEnd) CloseHandle(writeEnd);
     if (!started) {
+        if (readEnd) CloseHandle(readEnd);
         report.Failed(sub, module.batchName + " could not be started: " + SystemReason(startError) + ".");
         return;
     }
     CloseHandle(process.hThread);
+    if (readEnd) {
+        // Ends when the batch and every program it started let go of it.
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) Print(std::string(buffer, n));
+        CloseHandle(readEnd);
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);

@@ -79,7 +79,15 @@ bool Linker::Assemble(Module& module, Files& files, Report& report) {
     run.program = m_q3asm;
     // With the option that makes the engine project's q3asm write the
     // header the original game loads.
-    run.command = "\"" + m_q3asm + "\"" + (TakesVq3(module.vmDir) ? " -vq3" : "") + " -f " + listName;
+    // The toolchain's own options follow, once each.
+    bool vq3 = false;
+    std::string options;
+    for (const std::string& option : module.linkOptions) {
+        vq3 = vq3 || option == "-vq3";
+        options += " " + option;
+    }
+    if (!vq3 && TakesVq3(module.vmDir)) options = " -vq3" + options;
+    run.command = "\"" + m_q3asm + "\"" + options + " -f " + listName;
     run.directory = module.vmDir;
     std::string why;
     if (!runner.Start(run, why)) {

@@ -2,14 +2,16 @@
 // subproject batches do, compiling only what changed and several files at
 // a time. compile.bat runs it once per build, from the project directory:
 //
-//   qvmbuild [-j N] [-c <copy>] [-r <report file>] [-t]
-//            <sub> "<module path>" "<compile rule>" [...]
+//   qvmbuild [-j N] [-c <copy>] [-r <report file>] [-l <log file>]
+//            [-a "<q3asm options>"] [-t] <sub> "<module path>" "<compile rule>" [...]
 //
 // For each module it reads <sub>\<sub>.bat (with -t, the project's template
 // <sub>.dat): each "call ..\compile <file>" line is a compile, which it runs
 // as "<compile rule> <file>" in <sub>\vm, where the batch would; the
 // objects of <sub>\<sub>.q3asm (with -t, build<sub>.dat) are linked into
-// the module. A batch with a line of its own is run as it stands.
+// the module. A batch with a line of its own is run as it stands. With -l
+// everything it prints, and what a batch run as it stands prints, is added
+// to that file as well; -a gives q3asm options of the toolchain's own.
 //
 // The parts, one idea each: Project (what to build), Record (what each
 // object and module was made from), Scanner (the files as they are, and
@@ -165,5 +167,8 @@ int main(int argc, char** argv) {
         PrintError("qvmbuild: " + error + "\r\n" + kUsage);
         return kBadCommandLine;
     }
+    DWORD logError = 0;
+    if (!options.log.empty() && !KeepLog(options.log, logError))
+        Print("The output of this build is not kept in " + options.log + ": " + SystemReason(logError) + ".\r\n");
     return Build(options, jobs);
 }

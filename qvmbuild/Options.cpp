@@ -5,7 +5,8 @@
 namespace qvmbuild {
 
 const char kUsage[] =
-    "usage: qvmbuild [-j N] [-c <copy of the game module>] [-r <report file>] [-t]\r\n"
+    "usage: qvmbuild [-j N] [-c <copy of the game module>] [-r <report file>] [-l <log file>]\r\n"
+    "                [-a \"<q3asm options>\"] [-t]\r\n"
     "                <sub> \"<module path>\" \"<compile rule>\" [<sub> \"<module path>\" \"<compile "
     "rule>\"]...\r\n";
 
@@ -55,6 +56,18 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 return false;
             }
             (arg == "-c" ? options.copy : options.report) = argv[++i];
+        } else if (arg == "-l") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "-l needs the name of a log file.";
+                return false;
+            }
+            options.log = argv[++i];
+        } else if (arg == "-a") {
+            if (i + 1 >= argc) {
+                error = "-a needs the options of q3asm.";
+                return false;
+            }
+            options.linkOptions = argv[++i];
         } else if (arg == "-t") {
             options.templates = true;
         } else if (!arg.empty() && arg[0] == '-') {

@@ -21,6 +21,10 @@ struct Options {
     int jobs = 0;        // 0: not given with -j
     std::string copy;    // where the game module is copied (qagame.qvm)
     std::string report;  // the file that names why a build failed
+    std::string log;     // where what it prints is kept too
+    // The options q3asm is given besides -f (the toolchain the game code
+    // ships links with options of its own).
+    std::string linkOptions;
     // The project's build templates stand in for its subproject batches
     // and lists (the game source, whose own batches are never run).
     bool templates = false;

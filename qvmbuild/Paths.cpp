@@ -182,15 +182,49 @@ std::string SystemReason(DWORD code) {
     return text;
 }
 
+namespace {
+
+HANDLE g_log = INVALID_HANDLE_VALUE;
+
+// Written at once, so that a build cut short leaves in the log what it
+// printed.
+void Log(const std::string& text) {
+    if (g_log == INVALID_HANDLE_VALUE || text.empty()) return;
+    DWORD written = 0;
+    WriteFile(g_log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+bool KeepLog(const std::string& path, DWORD& error) {
+    // Appended to, and shared: compile.bat writes its own lines into it
+    // before and after.
+    const HANDLE log = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    if (g_log != INVALID_HANDLE_VALUE) CloseHandle(g_log);
+    g_log = log;
+    return true;
+}
+
+bool LogKept() {
+    return g_log != INVALID_HANDLE_VALUE;
+}
+
 void Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    Log(text);
 }
 
 void PrintError(const std::string& text) {
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+    Log(text);
 }
 
 }  // namespace qvmbuild

@@ -63,5 +63,10 @@ std::string SystemReason(DWORD code);
 // part prints comes between.
 void Print(const std::string& text);
 void PrintError(const std::string& text);
+// From now on, what Print and PrintError write goes into the file `path`
+// too, added at its end as it is printed (compile.bat's log of the build).
+// False with the system's error code when it cannot be opened.
+bool KeepLog(const std::string& path, DWORD& error);
+bool LogKept();
 
 }  // namespace qvmbuild

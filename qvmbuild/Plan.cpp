@@ -110,6 +110,8 @@ std::vector<std::unique_ptr<Job>> PlanCompiles(Project& project, Files& files, R
 std::string LinkText(const Module& module) {
     std::string text = module.path;
     for (const ListEntry& entry : module.objects) text += "\n" + entry.object;
+    // Other options make another module of the same objects.
+    for (const std::string& option : module.linkOptions) text += "\n" + option;
     return Digest(text);
 }
 

@@ -44,8 +44,8 @@ std::set<std::string> MadeObjects(const Module& module);
 // its vm is not among `made`: a clean build could not open it.
 bool ListMadeByLines(const Module& module, const std::set<std::string>& made, Report& report);
 
-// The link as run, for the record: a digest of the module's path and its
-// objects.
+// The link as run, for the record: a digest of the module's path, its
+// objects and q3asm's options.
 std::string LinkText(const Module& module);
 
 // The full paths of the module's objects, as q3asm opens them from its vm.

@@ -60,9 +60,10 @@ namespace {
 // The parts lcc runs, whichever build it is: the original one finds
 // q3cpp and q3rcc as cmd would (with LCCDIR: <LCCDIR>\cpp.exe and
 // rcc.exe); the engine project's, started by its path as qvmbuild starts
-// it, the ones beside itself (with LCCDIR: those in LCCDIR).
-std::string CompilerSignature(const std::string& lcc, const std::string& vmDir) {
-    std::string signature = ToolSignature("lcc", lcc);
+// it, the ones beside itself (with LCCDIR: those in LCCDIR). The same
+// parts serve lcc under its other name, q3lcc.
+std::string CompilerSignature(const std::string& name, const std::string& lcc, const std::string& vmDir) {
+    std::string signature = ToolSignature(name, lcc);
     std::vector<std::string> seen;
     auto add = [&](const std::string& name, const std::string& path) {
         const std::string key = Lower(path.empty() ? name : path);
@@ -136,7 +137,8 @@ void ReadModule(const Options& options, const std::string& projectDir, const Mod
         return;
     }
     module.compiler = FindProgram(rule[0], module.vmDir);
-    module.tools = CompilerSignature(module.compiler, module.vmDir);
+    module.tools = CompilerSignature(rule[0], module.compiler, module.vmDir);
+    module.linkOptions = Words(options.linkOptions);
 
     std::string batchText, listText;
     DWORD error = 0;

@@ -25,6 +25,7 @@ struct Module {
     int ownLine = 0;
     std::vector<ListEntry> objects;  // of its list, as named there
     std::string compiler;            // the rule's program, found
+    std::vector<std::string> linkOptions;  // q3asm's, besides -f
     std::vector<std::string> arguments, includeDirs;
     std::string tools;  // the compiler and every part it may run, for the record
     BuildRecord record;

@@ -118,8 +118,13 @@ void CSetupDlg2::SetUpAutoexec() {
         // The toolchain's bin_nt lies beside the source directory. Without a
         // folder above the source there is none to add: a PATH entry built
         // from nothing would name the root of whatever drive is current.
+        // Today's game code ships its toolchain elsewhere or none: a bin_nt
+        // that is not there is not put on PATH.
         const std::string parent = fw::ParentFolder(m_strSource);
-        if (!parent.empty()) AddLineOnce(text, "PATH=\"%PATH%\";" + parent + "\\bin_nt");
+        const std::string binNt = parent + "\\bin_nt";
+        const DWORD attributes = parent.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(binNt.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            AddLineOnce(text, "PATH=\"%PATH%\";" + binNt);
         const bool resolved = ResolveVcVarsPath();
         if (resolved) AddLineOnce(text, m_strVcVarsPath);
         // Written whole, so that no failure leaves the file half-written.

@@ -8,10 +8,21 @@ rem                     directory, SUB\vm; the compile lines of the
 rem                     subproject batches call it so, through the small
 rem                     SUB\compile.bat that forwards to this file
 rem
-rem The tools, lcc and q3asm, are taken from PATH, or else from the bin_nt
-rem directory beside the project directory. The original build of lcc finds
-rem its parts (q3cpp, q3rcc) on PATH too; the engine project's build finds
-rem them beside itself or through LCCDIR.
+rem The tools, lcc (or q3lcc) and q3asm, are taken from the folder that
+rem gamecode.dat names as the source's own toolchain (tools=), else from
+rem PATH, else from the bin_nt directory beside the project directory. The
+rem original build of lcc finds its parts (q3cpp, q3rcc) on PATH too; the
+rem engine project's build finds them beside itself or through LCCDIR.
+rem
+rem gamecode.dat, beside this file, describes the game code (setup writes it
+rem into the source, in the console's code page): the defines of each module
+rem (game=, cgame=, ui=), include folders searched after these (includes=),
+rem macros undefined after the compiler's own (undefine=), the toolchain the
+rem source ships (tools=) and the q3asm options for it (link=). Without it,
+rem the rules are those of id's 1.32 code.
+rem
+rem The whole output of the last build is kept in compile.log beside this
+rem file, written as the build goes.
 rem
 rem Where qvmbuild.exe stands beside this file, or beside the tools, the
 rem whole build goes to it: it compiles what changed since the last build,
@@ -30,9 +41,20 @@ set "PROJECT=%~dp0"
 set "RESULT=0"
 set "REASON="
 cd /d "%PROJECT%"
-rem Paths are echoed through a for variable, so that an ampersand or a
-rem bracket in a directory name stays text. Comments avoid such characters.
-for %%p in ("%PROJECT%") do echo Building the QVMs of %%~p
+rem The log starts empty; what the build prints goes to the console and
+rem into it. One that cannot be written leaves the build as it was.
+set "Q3BUILD_LOG=%PROJECT%compile.log"
+set "Q3BUILD_TEE="
+set "Q3BUILD_WRAP="
+type nul >"%Q3BUILD_LOG%" 2>nul
+if not exist "%Q3BUILD_LOG%" set "Q3BUILD_LOG="
+if defined Q3BUILD_LOG for %%f in ("%Q3BUILD_LOG%") do if not "%%~zf"=="0" set "Q3BUILD_LOG="
+rem Lines go out through :show, which prints LINE as text, so that an
+rem ampersand or a bracket in a directory name stays text. Comments avoid
+rem such characters.
+set "LINE=Building the QVMs of %PROJECT%"
+call :show
+call :read_gamecode
 call :find_tools
 if errorlevel 1 goto failed
 call :which_project
@@ -51,8 +73,10 @@ rem none of them but what it built itself.
 for %%o in (%OUTPUTS% "%QAGAME%") do if exist "%%~o" del "%%~o"
 set "Q3BUILD_MARK=%TEMP%\q3build-%RANDOM%-%RANDOM%.failed"
 if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
+call :make_wrapper
 for %%s in (ui cgame game) do if not defined REASON call :batch %%s
 if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
+call :remove_wrapper
 if defined REASON goto failed
 if /i "%OUTPUT%"=="%QAGAME%" goto succeeded
 rem The copy is written under another name and moved into place whole.
@@ -68,7 +92,12 @@ if defined GAME_SOURCE set "TEMPLATES=-t"
 set "KEEP="
 if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
 set "REPORT=%TEMP%\qvmbuild-%RANDOM%-%RANDOM%.failed"
-"%QVMBUILD%" -r "%REPORT%" %TEMPLATES% %KEEP% %ARGS%
+rem qvmbuild prints into the log itself, as it goes.
+set "LOGGED="
+if defined Q3BUILD_LOG set LOGGED=-l "%Q3BUILD_LOG%"
+set "ASSEMBLER="
+if defined Q3BUILD_LINK set ASSEMBLER=-a "%Q3BUILD_LINK%"
+"%QVMBUILD%" -r "%REPORT%" %LOGGED% %ASSEMBLER% %TEMPLATES% %KEEP% %ARGS%
 set "STATUS=%errorlevel%"
 if exist "%REPORT%" set /p REASON=<"%REPORT%"
 if exist "%REPORT%" del "%REPORT%"
@@ -77,45 +106,116 @@ if not defined REASON set "REASON=qvmbuild stopped the build, as the lines above
 goto failed
 
 :succeeded
-echo.
-for %%p in ("%QAGAME%") do echo BUILD SUCCEEDED: ui, cgame and game are built; qagame.qvm is in %%~dpp
+set "LINE="
+call :show
+for %%p in ("%QAGAME%") do set "LINE=BUILD SUCCEEDED: ui, cgame and game are built; qagame.qvm is in %%~dpp"
+call :show
 goto finish
 
 :failed
 set "RESULT=1"
-echo.
-for %%r in ("%REASON%") do echo BUILD FAILED: %%~r
+set "LINE="
+call :show
+set "LINE=BUILD FAILED: %REASON%"
+call :show
 
 :finish
+rem The log is named on the console only, as its last line.
+if defined Q3BUILD_LOG set "LINE=The output of this build is in %Q3BUILD_LOG%."
+if not defined Q3BUILD_LOG set "LINE=The output of this build could not be kept in %PROJECT%compile.log."
+set "Q3BUILD_LOG="
+call :show
 rem Started from Tarnwick the console closes with the build: give time to
 rem read the result. Without console input (a log, CI) pause does not wait.
 pause
 endlocal & exit /b %RESULT%
 
 
-rem Puts the tools on PATH: PATH itself, or else bin_nt beside the project.
-rem QVMBUILD names qvmbuild.exe beside this file or beside the tools.
-:find_tools
-set "Q3BUILD_LCC="
-set "Q3ASM="
-for %%t in (lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
-for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
-if defined Q3BUILD_LCC if defined Q3ASM goto find_qvmbuild
-for %%d in ("%PROJECT%..\bin_nt") do set "BIN=%%~fd"
-if exist "%BIN%\lcc.exe" if exist "%BIN%\q3asm.exe" (
-    set "PATH=%BIN%;%PATH%"
-    set "Q3BUILD_LCC=%BIN%\lcc.exe"
-    goto find_qvmbuild
+rem Prints LINE on the console, and into the log when there is one. Its
+rem text goes through a for variable, whose value is not read as part of
+rem the command. (No line holds a wildcard, which for would look up.)
+:show
+if defined LINE goto show_text
+echo.
+if defined Q3BUILD_LOG >>"%Q3BUILD_LOG%" echo.
+exit /b 0
+:show_text
+for %%l in ("%LINE%") do (
+    echo.%%~l
+    if defined Q3BUILD_LOG >>"%Q3BUILD_LOG%" echo.%%~l
 )
+exit /b 0
+
+
+rem GAMECODE_<key>: the lines of gamecode.dat, when it stands beside this
+rem file. A key it does not know is passed over; a value keeps its blanks
+rem and equals signs.
+:read_gamecode
+for %%k in (KIND GAME CGAME UI INCLUDES UNDEFINE TOOLS LINK) do set "GAMECODE_%%k="
+if not exist "%~dp0gamecode.dat" exit /b 0
+for /f "usebackq tokens=1,* delims==" %%a in ("%~dp0gamecode.dat") do (
+    for %%k in (KIND GAME CGAME UI INCLUDES UNDEFINE TOOLS LINK) do if /i "%%a"=="%%k" set "GAMECODE_%%k=%%b"
+)
+exit /b 0
+
+
+rem Puts the tools on PATH: the toolchain the source ships, PATH itself, or
+rem else bin_nt beside the project. Q3BUILD_LCC names the compiler found,
+rem lcc.exe or q3lcc.exe, Q3ASM the assembler, Q3BUILD_LINK the options
+rem for q3asm (only the shipped toolchain has any). QVMBUILD names
+rem qvmbuild.exe beside this file or beside the tools.
+:find_tools
+call :find_toolchain
+if not errorlevel 1 goto find_qvmbuild
 set "REASON=the toolchain was not found."
-for %%b in ("%BIN%") do echo The toolchain was not found: lcc.exe and q3asm.exe are neither on PATH nor in %%~b.
+set "LINE=The toolchain was not found: lcc.exe (or q3lcc.exe) and q3asm.exe are neither on PATH nor in %BIN%."
+if defined SHIPPED set "LINE=The toolchain was not found: lcc.exe (or q3lcc.exe) and q3asm.exe are neither in %SHIPPED%, which gamecode.dat names, nor on PATH nor in %BIN%."
+call :show
 exit /b 1
 :find_qvmbuild
 set "QVMBUILD="
 if exist "%PROJECT%qvmbuild.exe" set "QVMBUILD=%PROJECT%qvmbuild.exe"
 if defined QVMBUILD exit /b 0
-for %%t in (lcc.exe) do set "TOOLS=%%~dp$PATH:t"
+for %%t in ("%Q3BUILD_LCC%") do set "TOOLS=%%~dpt"
 if exist "%TOOLS%qvmbuild.exe" set "QVMBUILD=%TOOLS%qvmbuild.exe"
+exit /b 0
+
+rem The toolchain alone, for both roles: sets Q3BUILD_LCC, Q3ASM and
+rem Q3BUILD_LINK, and puts a folder found other than on PATH before PATH.
+rem Exit code 1 when none is found.
+:find_toolchain
+set "Q3BUILD_LCC="
+set "Q3ASM="
+set "Q3BUILD_LINK="
+set "SHIPPED="
+for %%d in ("%~dp0..\bin_nt") do set "BIN=%%~fd"
+if defined GAMECODE_TOOLS for %%d in ("%GAMECODE_TOOLS%\.") do set "SHIPPED=%%~fd"
+if not defined SHIPPED goto toolchain_on_path
+call :toolchain_in "%SHIPPED%"
+if errorlevel 1 goto toolchain_on_path
+set "Q3BUILD_LINK=%GAMECODE_LINK%"
+exit /b 0
+:toolchain_on_path
+for %%t in (lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
+if not defined Q3BUILD_LCC for %%t in (q3lcc.exe) do set "Q3BUILD_LCC=%%~$PATH:t"
+for %%t in (q3asm.exe) do set "Q3ASM=%%~$PATH:t"
+if defined Q3BUILD_LCC if defined Q3ASM exit /b 0
+rem Wine's cmd ends "exit /b" without a number with 0: say which.
+call :toolchain_in "%BIN%"
+if errorlevel 1 exit /b 1
+exit /b 0
+rem A folder that holds lcc.exe or q3lcc.exe, and q3asm.exe, goes before
+rem PATH, where the original lcc looks for its parts.
+:toolchain_in
+set "Q3BUILD_LCC="
+set "Q3ASM="
+if exist "%~1\q3lcc.exe" set "Q3BUILD_LCC=%~1\q3lcc.exe"
+if exist "%~1\lcc.exe" set "Q3BUILD_LCC=%~1\lcc.exe"
+if not defined Q3BUILD_LCC exit /b 1
+if not exist "%~1\q3asm.exe" set "Q3BUILD_LCC="
+if not defined Q3BUILD_LCC exit /b 1
+set "Q3ASM=%~1\q3asm.exe"
+set "PATH=%~1;%PATH%"
 exit /b 0
 
 
@@ -199,8 +299,10 @@ rem game source: the template's compile lines and a list of the template's
 rem objects naming the module in the source's vm folder).
 :batch
 set "SUB=%~1"
-echo.
-echo ---- %SUB% ----
+set "LINE="
+call :show
+set "LINE=---- %SUB% ----"
+call :show
 call :output %SUB%
 if errorlevel 1 exit /b 1
 if exist "%OUTPUT%" del "%OUTPUT%"
@@ -212,9 +314,15 @@ if not exist "%SUB%\compile.bat" (
 )
 call :unmade_objects
 if errorlevel 1 exit /b 1
+call :link_is_last
+set "BATCH_PATH=%PATH%"
+if defined Q3BUILD_WRAP if not defined AFTER_LINK set "PATH=%Q3BUILD_WRAP%;%PATH%"
+set "LINE=%SUB%\%SUB%.bat has lines after its q3asm line: it links as it stands, without %Q3BUILD_LINK%."
+if defined AFTER_LINK if defined Q3BUILD_LINK call :show
 cd "%SUB%"
 call "%SUB%.bat"
 cd /d "%PROJECT%"
+set "PATH=%BATCH_PATH%"
 goto batch_checked
 :source_batch
 if not exist "%SUB%\vm\" md "%SUB%\vm"
@@ -225,7 +333,12 @@ for /f "usebackq tokens=1-3" %%a in ("%PROJECT%%SUB%.dat") do (
 if exist "%Q3BUILD_MARK%" goto source_linked
 >"tarnwick-%SUB%.q3asm" echo -o "%OUTPUT%"
 type "%PROJECT%build%SUB%.dat" >>"tarnwick-%SUB%.q3asm"
-q3asm -f tarnwick-%SUB%
+if defined Q3BUILD_WRAP goto source_wrapped
+"%Q3ASM%" %Q3BUILD_LINK% -f tarnwick-%SUB%
+goto source_assembled
+:source_wrapped
+call "%Q3BUILD_WRAP%\q3asm.bat" -f tarnwick-%SUB%
+:source_assembled
 del "tarnwick-%SUB%.q3asm"
 :source_linked
 popd
@@ -241,7 +354,51 @@ exit /b 1
 :batch_linked
 if not exist "%OUTPUT%" set "REASON=%SUB%: q3asm did not write %OUTPUT%."
 if defined REASON exit /b 1
-for %%p in ("%OUTPUT%") do echo %%~p
+set "LINE=%OUTPUT%"
+call :show
+exit /b 0
+
+
+rem Without qvmbuild the batches link through a q3asm.bat of this build's
+rem own, first on PATH while a batch runs, which runs q3asm with the
+rem toolchain's options and keeps what it prints in the log. A batch that
+rem reaches it without call ends there, so it is used only where nothing
+rem but the written ending follows the q3asm line (AFTER_LINK unset).
+rem Q3BUILD_TEE is where a tool's output waits to be shown and logged.
+:make_wrapper
+set "Q3BUILD_WRAP=%TEMP%\q3build-%RANDOM%-%RANDOM%"
+md "%Q3BUILD_WRAP%" 2>nul
+if not exist "%Q3BUILD_WRAP%\" set "Q3BUILD_WRAP="
+if not defined Q3BUILD_WRAP exit /b 0
+if defined Q3BUILD_LOG set "Q3BUILD_TEE=%Q3BUILD_WRAP%\output.txt"
+set "WRAPPER=%Q3BUILD_WRAP%\q3asm.bat"
+>"%WRAPPER%" echo @echo off
+>>"%WRAPPER%" echo if not defined Q3BUILD_TEE goto plain
+>>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%* ^>"%%Q3BUILD_TEE%%" 2^>^&1
+>>"%WRAPPER%" echo set "Q3BUILD_STATUS=%%errorlevel%%"
+>>"%WRAPPER%" echo type "%%Q3BUILD_TEE%%"
+>>"%WRAPPER%" echo type "%%Q3BUILD_TEE%%" ^>^>"%%Q3BUILD_LOG%%"
+>>"%WRAPPER%" echo exit /b %%Q3BUILD_STATUS%%
+>>"%WRAPPER%" echo :plain
+>>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%*
+if not exist "%WRAPPER%" set "Q3BUILD_WRAP="
+if not defined Q3BUILD_WRAP set "Q3BUILD_TEE="
+exit /b 0
+:remove_wrapper
+if defined Q3BUILD_WRAP rd /s /q "%Q3BUILD_WRAP%" 2>nul
+set "Q3BUILD_WRAP="
+set "Q3BUILD_TEE="
+exit /b 0
+
+rem AFTER_LINK: a line of the batch after its q3asm line does more than end
+rem it (":quit", "cd ..", comments).
+:link_is_last
+set "SEEN_LINK="
+set "AFTER_LINK="
+for /f "usebackq tokens=1" %%a in ("%SUB%\%SUB%.bat") do (
+    if defined SEEN_LINK if /i not "%%~a"==":quit" if /i not "%%~a"=="cd" if /i not "%%~a"=="rem" if /i not "%%~a"=="@rem" if /i not "%%~a"=="::" set "AFTER_LINK=1"
+    if /i "%%~a"=="q3asm" set "SEEN_LINK=1"
+)
 exit /b 0
 
 
@@ -288,11 +445,18 @@ rem fails is added to the build's marker, when there is one.
 :compile_one
 setlocal
 for %%d in ("%CD%\..") do set "MODULE=%%~nxd"
+rem A batch run on its own: the toolchain as the whole build finds it,
+rem else lcc on PATH.
+if defined Q3BUILD_LCC goto compile_one_ruled
+call :read_gamecode
+call :find_toolchain
+:compile_one_ruled
 call :rule
 call :compile_file %1
 endlocal & exit /b %errorlevel%
 
 :compile_file
+if defined Q3BUILD_TEE goto compile_shown
 echo %~1
 rem lcc by the path the build found it at, so that the engine project's
 rem build runs the parts beside itself without LCCDIR; a batch run on its
@@ -302,8 +466,21 @@ if defined Q3BUILD_LCC goto compile_found
 goto compiled
 :compile_found
 "%Q3BUILD_LCC%" %RULE:*lcc =% %1
+goto compiled
+rem The whole build without qvmbuild: what lcc prints is shown and logged
+rem when it ends.
+:compile_shown
+set "LINE=%~1"
+call :show
+"%Q3BUILD_LCC%" %RULE:*lcc =% %1 >"%Q3BUILD_TEE%" 2>&1
+set "STATUS=%errorlevel%"
+type "%Q3BUILD_TEE%"
+type "%Q3BUILD_TEE%" >>"%Q3BUILD_LOG%"
+if "%STATUS%"=="0" exit /b 0
+goto compile_failed
 :compiled
 if not errorlevel 1 exit /b 0
+:compile_failed
 if defined Q3BUILD_MARK for %%f in ("%~1") do >>"%Q3BUILD_MARK%" echo %%~f
 exit /b 1
 
@@ -313,6 +490,10 @@ rem added. qvmbuild is given it once per module.
 :rule
 set "DEFINES=-DQ3_VM"
 if /i "%MODULE%"=="cgame" set "DEFINES=-DQ3_VM -DCGAME"
+rem gamecode.dat gives each module's defines whole.
+if /i "%MODULE%"=="game" if defined GAMECODE_GAME set "DEFINES=%GAMECODE_GAME%"
+if /i "%MODULE%"=="cgame" if defined GAMECODE_CGAME set "DEFINES=%GAMECODE_CGAME%"
+if /i "%MODULE%"=="ui" if defined GAMECODE_UI set "DEFINES=%GAMECODE_UI%"
 rem Where lcc looks for a quoted include, after the directory of the file
 rem it compiles. The two builds of the toolchain read -I differently: the
 rem original one (the game source's own lcc) relative to the working
@@ -335,5 +516,16 @@ rem The menu module is the base game's, from q3_ui, and so without
 rem MISSIONPACK: a mod runs on the base game, which cannot load the menus
 rem of Team Arena.
 if /i "%MODULE%"=="ui" set "INCLUDES=-I..\..\cgame -I..\..\game -I..\..\q3_ui -I. -Ivm"
-set "RULE=lcc %DEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES%"
+rem The game code's own folders (its shared qcommon), after these.
+if defined GAMECODE_INCLUDES set "INCLUDES=%INCLUDES% %GAMECODE_INCLUDES%"
+rem The original lcc predefines _WIN32, win32 and _M_IX86 and passes -U
+rem after them: code whose platform header takes Windows branches under
+rem them compiles only without them. The engine project's lcc defines none
+rem and takes -U all the same.
+set "UNDEFINES="
+if defined GAMECODE_UNDEFINE set "UNDEFINES= %GAMECODE_UNDEFINE%"
+rem The compiler's name as the toolchain spells it (q3lcc where it ships).
+set "COMPILER=lcc"
+if defined Q3BUILD_LCC for %%c in ("%Q3BUILD_LCC%") do if /i "%%~nc"=="q3lcc" set "COMPILER=q3lcc"
+set "RULE=%COMPILER% %DEFINES%%UNDEFINES% -S -Wf-target=bytecode -Wf-g %INCLUDES%"
 exit /b 0

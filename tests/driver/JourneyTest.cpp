@@ -93,7 +93,7 @@ void SetText(HKEY root, const char* path, const char* name, const std::string& v
 void WriteSource() {
     CreateDirectoryA(kGames.c_str(), nullptr);
     for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame", kSource + "\\ui",
-                                 kSource + "\\q3_ui", kMods})
+                                 kSource + "\\q3_ui", kBin, kMods})
         ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
     tarnwick_test::WriteMiniSource(kSource, kGLocal, kBgPublic);
     const std::string bin = kMods + "\\bin_nt";

@@ -1,5 +1,6 @@
-// Stand-in lcc: "lcc -DQ3_VM -S -Wf-target=bytecode [-D...] [-I<dir>...]
-// <file.c>" writes <name>.asm into the current directory. It insists on the
+// Stand-in lcc: "lcc -DQ3_VM -S -Wf-target=bytecode [-D...] [-U...]
+// [-I<dir>...] <file.c>" writes <name>.asm into the current directory. It
+// answers to q3lcc.exe too, the name some game code's toolchain gives it. It insists on the
 // options that make bytecode assembly, on its parts and a source that
 // exist, and on every quoted or angled #include being found the way the
 // preprocessor of the build it plays looks for it. It does not evaluate
@@ -26,6 +27,17 @@
 //                           whatever folder it is then found in)
 // Neither reads LCCINPUTS: both drivers' initinputs replace its value by
 // the host file's empty "inputs" before splitting it.
+// The original build predefines _WIN32, win32 and _M_IX86 (its host file
+// hands them to q3cpp before the command line's options); the engine
+// project's predefines none of them. -D and -U then define and undefine,
+// in the order given. A line holding
+//     STANDIN_WINDOWS_BRANCH
+// stands for a platform header's Windows branch, which it takes when _WIN32
+// is defined (ioquake3's and OpenArena's q_platform.h): the branch defined
+// the macros that the header defines again further on, so each "#define
+// <name>" below the marker in that file is then q3cpp's "Macro
+// redefinition of <name>" at its line; the preprocessor reads on and fails
+// at the end (the output left as it was), as the real one does.
 // Both look for a quoted include first in the directory of the compiled
 // file: its name as given, cut at the last "/" only ("." without one). A -I
 // directory that does not exist is passed over.
@@ -197,6 +209,18 @@ struct Marker {
     std::string name;  // of the symbol, for the last three
 };
 
+// The name a "#define <name>..." line defines; "" for any other line.
+std::string DefinedName(const std::string& text) {
+    std::string line = TrimLeft(text);
+    if (line.empty() || line[0] != '#') return std::string();
+    line = TrimLeft(line.substr(1));
+    if (line.compare(0, 6, "define") != 0) return std::string();
+    line = TrimLeft(line.substr(6));
+    size_t end = 0;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    return line.substr(0, end);
+}
+
 // The markers on one source line, in the order they stand.
 std::vector<Marker> MarkersOf(const std::string& file, int line, const std::string& text) {
     std::vector<Marker> markers;
@@ -279,11 +303,12 @@ std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
 class Preprocessor {
 public:
     Preprocessor(Build build, const std::string& compiled, std::vector<std::string> includeDirs,
-                 std::vector<std::string> driverDirs)
+                 std::vector<std::string> driverDirs, std::set<std::string> macros)
         : m_build(build),
           m_compiledDir(CutAtSlash(compiled)),
           m_includeDirs(std::move(includeDirs)),
-          m_driverDirs(std::move(driverDirs)) {}
+          m_driverDirs(std::move(driverDirs)),
+          m_macros(std::move(macros)) {}
 
     // Follows the file's includes; false with `error` set on the first
     // #error or include that cannot be found.
@@ -298,9 +323,16 @@ public:
         m_read += bytes;
         Frame frame(m_chain, path);
         int number = 0;
+        bool windowsBranch = false;
         for (const std::string& raw : standin::Lines(bytes)) {
             m_chain.back().second = ++number;
             for (const Marker& marker : MarkersOf(path, number, raw)) m_markers.push_back(marker);
+            // q3cpp reports a redefinition and reads on; it fails at the end.
+            if (raw.find("STANDIN_WINDOWS_BRANCH") != std::string::npos)
+                windowsBranch = m_macros.count("_WIN32") != 0;
+            const std::string redefined = windowsBranch ? DefinedName(raw) : std::string();
+            if (!redefined.empty())
+                m_redefinitions += CppMessage(m_chain, "Macro redefinition of " + redefined) + "\n";
             std::string line = TrimLeft(raw);
             if (line.empty() || line[0] != '#') continue;
             line = TrimLeft(line.substr(1));
@@ -332,6 +364,8 @@ public:
     size_t bytesRead() const { return m_bytesRead; }
     // q3cpp's message when Scan stopped at it ("" for the stand-in's own).
     const std::string& cppError() const { return m_cppError; }
+    // q3cpp's messages for the macros redefined, each with its line end.
+    const std::string& redefinitions() const { return m_redefinitions; }
     const std::vector<Marker>& markers() const { return m_markers; }
     // Every file read, one after another, in the order read.
     const std::string& read() const { return m_read; }
@@ -373,10 +407,11 @@ private:
     std::string m_compiledDir;
     std::vector<std::string> m_includeDirs, m_driverDirs;
     std::vector<std::string> m_includedDirs;
+    std::set<std::string> m_macros;  // defined before the source's first line
     std::set<std::string> m_seen;
     std::vector<std::pair<std::string, int>> m_chain;
     std::vector<Marker> m_markers;
-    std::string m_cppError;
+    std::string m_cppError, m_redefinitions;
     size_t m_bytesRead = 0;
     std::string m_read;
 };
@@ -427,6 +462,8 @@ void Spend(size_t bytes) {
 int Compile(int argc, char** argv) {
     bool assemblyOnly = false, bytecode = false, vm = false, debug = false;
     std::string defines;
+    // -D and -U in order, each as "+name" or "-name".
+    std::vector<std::string> macroOptions;
     std::vector<std::string> includeDirs;
     std::vector<std::string> inputs;
     std::string output;
@@ -443,6 +480,12 @@ int Compile(int argc, char** argv) {
         } else if (arg.compare(0, 2, "-D") == 0 && arg.size() > 2) {
             if (arg == "-DQ3_VM") vm = true;
             defines += " " + arg;
+            macroOptions.push_back("+" + arg.substr(2, arg.find('=') == std::string::npos
+                                                           ? std::string::npos
+                                                           : arg.find('=') - 2));
+        } else if (arg.compare(0, 2, "-U") == 0 && arg.size() > 2) {
+            defines += " " + arg;
+            macroOptions.push_back("-" + arg.substr(2));
         } else if (arg.compare(0, 2, "-I") == 0 && arg.size() > 2) {
             includeDirs.push_back(arg.substr(2));
         } else if (arg[0] == '-') {
@@ -462,12 +505,24 @@ int Compile(int argc, char** argv) {
     const std::string& source = inputs[0];
     if (!standin::IsFile(source)) return standin::Fail(kTool, "cannot open " + source);
     std::string error;
-    Preprocessor preprocessor(build, source, includeDirs, DriverIncludes(build));
-    if (!preprocessor.Scan(source, error)) {
+    std::set<std::string> macros;
+    if (build == Build::kOriginal) macros = {"_WIN32", "win32", "_M_IX86"};
+    for (const std::string& option : macroOptions) {
+        if (option[0] == '+')
+            macros.insert(option.substr(1));
+        else
+            macros.erase(option.substr(1));
+    }
+    Preprocessor preprocessor(build, source, includeDirs, DriverIncludes(build), macros);
+    const bool scanned = preprocessor.Scan(source, error);
+    std::fprintf(stderr, "%s", preprocessor.redefinitions().c_str());
+    if (!scanned) {
         if (preprocessor.cppError().empty()) return standin::Fail(kTool, error);
         std::fprintf(stderr, "%s\n", preprocessor.cppError().c_str());
         return 1;
     }
+    // The preprocessor failed: the output is left as it was.
+    if (!preprocessor.redefinitions().empty()) return 1;
     Spend(preprocessor.bytesRead());
     if (IsSet("STANDIN_LCC_STARTS_PARTS") && !RunParts(parts, error)) return standin::Fail(kTool, error);
     // <name>.asm in the current directory, naming what it was made from.

@@ -165,10 +165,10 @@ ScopedEnvironment::~ScopedEnvironment() {
     SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : nullptr);
 }
 
-bool PlaceToolchain(const std::string& directory, std::string& why) {
+bool PlaceToolchain(const std::string& directory, std::string& why, const std::string& compiler) {
     const std::string standins = ProgramDirectory() + "\\standins\\";
-    for (const char* tool : {"lcc.exe", "q3asm.exe"})
-        if (!PlaceProgram(standins + tool, directory + "\\" + tool, why)) return false;
+    if (!PlaceProgram(standins + "lcc.exe", directory + "\\" + compiler, why)) return false;
+    if (!PlaceProgram(standins + "q3asm.exe", directory + "\\q3asm.exe", why)) return false;
     // The stand-in lcc plays its parts too: it only looks for them where its
     // build would.
     for (const char* part : {"q3cpp.exe", "q3rcc.exe"})

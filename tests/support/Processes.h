@@ -89,8 +89,9 @@ std::string SystemReason(DWORD code);
 bool PlaceProgram(const std::string& from, const std::string& to, std::string& why);
 
 // Puts the stand-in toolchain of the build into the folder `directory`
-// (which must exist): lcc.exe and q3asm.exe, and lcc's parts q3cpp.exe and
+// (which must exist): lcc.exe (or, as some game code ships it, under
+// `compiler`, q3lcc.exe) and q3asm.exe, and lcc's parts q3cpp.exe and
 // q3rcc.exe beside them, where either build of lcc can find them.
-bool PlaceToolchain(const std::string& directory, std::string& why);
+bool PlaceToolchain(const std::string& directory, std::string& why, const std::string& compiler = "lcc.exe");
 
 }  // namespace tarnwick_test

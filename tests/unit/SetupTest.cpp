@@ -57,14 +57,25 @@ TEST(UninstallString, GivesTheSourceFolderBesideTheUninstallLog) {
 }
 
 // C:\Autoexec.bat and its backup in the test prefix's C: drive, gone before
-// and after each test.
+// and after each test; the toolchain's C:\Quake3\bin_nt beside the source.
 class Autoexec : public ::testing::Test {
 protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override { Clean(); }
+    void SetUp() override {
+        Clean();
+        MakeFolder("C:\\Quake3");
+        MakeFolder("C:\\Quake3\\bin_nt");
+    }
+    void TearDown() override {
+        Clean();
+        for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryA(it->c_str());
+    }
     static void Clean() {
         DeleteFileA("C:\\Autoexec.bat");
         DeleteFileA("C:\\Autoexec.cps");
+    }
+    // A folder the test removes again, when it made it.
+    void MakeFolder(const std::string& path) {
+        if (CreateDirectoryA(path.c_str(), nullptr)) made.push_back(path);
     }
     // The second setup page, closed by `close`, with the source directory
     // and the environment file given.
@@ -84,6 +95,7 @@ protected:
     ScriptedInteraction person;
     TempDir dir;
     std::string resolved;
+    std::vector<std::string> made;
 };
 
 TEST_F(Autoexec, CreatedWithThePathAndTheEnvironmentLine) {
@@ -127,11 +139,18 @@ TEST_F(Autoexec, AnEnvironmentFileThatSetsNoMsvcDirAddsNothingWrong) {
 }
 
 // bin_nt lies in the folder above the source; with no such folder there is
-// no PATH entry, rather than one at the root of the current drive.
-TEST_F(Autoexec, APathEntryOnlyBesideAGivenSource) {
+// no PATH entry, rather than one at the root of the current drive, and a
+// bin_nt that is not there (today's game code ships its toolchain
+// elsewhere) is not put on PATH either, without a word.
+TEST_F(Autoexec, APathEntryOnlyForABinNtBesideAGivenSource) {
+    MakeFolder("C:\\bin_nt");
+    MakeFolder("C:\\Quake3\\ioq3");
+    WriteBytes("C:\\Quake3\\ioq3\\bin_nt", "a file, not the folder");
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Quake3\\source\\", kAppended},
         {"C:\\source", "\r\n\r\necho off\r\n\r\nPATH=\"%PATH%\";C:\\bin_nt"},
+        {"C:\\Quake3\\baseq3a\\code", "\r\n\r\necho off"},
+        {"C:\\Quake3\\ioq3\\code", "\r\n\r\necho off"},
         {"", "\r\n\r\necho off"},
         {"Quake3", "\r\n\r\necho off"},
     };
@@ -140,6 +159,7 @@ TEST_F(Autoexec, APathEntryOnlyBesideAGivenSource) {
         RunPage(kPrefilled, Finish, {kNotice, kNoVcVars}, c.first);
         EXPECT_EQ(c.second, ReadBytes("C:\\Autoexec.bat")) << c.first;
     }
+    DeleteFileA("C:\\Quake3\\ioq3\\bin_nt");
 }
 
 // A file that is there but cannot be read is told apart from a missing one,
