@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     }
     DWORD logError = 0;
     if (!options.log.empty() && !KeepLog(options.log, logError))
-        Print("The output of this build is not kept in " + options.log + ": " + SystemReason(logError) + ".\r\n");
+        Print("The output of this build is not kept in " + options.log + ": " + SystemReason(logError) +
+              ".\r\n");
     return Build(options, jobs);
 }

@@ -23,8 +23,8 @@ struct Module {
     bool ownLines = false;  // run as it stands
     std::string batchText;  // of a batch run as it stands
     int ownLine = 0;
-    std::vector<ListEntry> objects;  // of its list, as named there
-    std::string compiler;            // the rule's program, found
+    std::vector<ListEntry> objects;        // of its list, as named there
+    std::string compiler;                  // the rule's program, found
     std::vector<std::string> linkOptions;  // q3asm's, besides -f
     std::vector<std::string> arguments, includeDirs;
     std::string tools;  // the compiler and every part it may run, for the record

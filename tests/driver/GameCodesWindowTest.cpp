@@ -69,6 +69,10 @@ protected:
         // it ships one (baseq3a's q3lcc), else in bin_nt beside it.
         ASSERT_TRUE(tarnwick_test::PlaceToolchain(kMods + "\\bin_nt", why)) << why;
         if (GetParam().kind == CodeKind::Baseq3a) {
+            // Its tools are Quake3e's, of the engine project's build: their
+            // q3asm takes -vq3, which the original refuses.
+            SetEnvironmentVariableA("STANDIN_LCC_BUILD", "engine");
+            SetEnvironmentVariableA("STANDIN_Q3ASM_BUILD", "engine");
             const std::string tools = kRoot + "\\build\\win32-qvm\\tools\\";
             const std::string standins = tarnwick_test::ProgramDirectory() + "\\standins\\";
             for (const char* part : {"q3lcc.exe", "q3cpp.exe", "q3rcc.exe"})
@@ -90,6 +94,8 @@ protected:
             app.WaitForExit(10000);
         }
         DeleteFileA(play::ConsolePasswordFile(kVm).c_str());
+        SetEnvironmentVariableA("STANDIN_LCC_BUILD", nullptr);
+        SetEnvironmentVariableA("STANDIN_Q3ASM_BUILD", nullptr);
         CleanUp();
     }
 

@@ -217,7 +217,8 @@ std::string DefinedName(const std::string& text) {
     if (line.compare(0, 6, "define") != 0) return std::string();
     line = TrimLeft(line.substr(6));
     size_t end = 0;
-    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_'))
+        ++end;
     return line.substr(0, end);
 }
 

@@ -679,8 +679,8 @@ TEST_P(BuildTemplates, TheToolchainIsFoundOnPathOrBesideTheProject) {
     EXPECT_NE(0, CompileQvm(mod, 2));
     EXPECT_TRUE(Log().empty());
     const std::string line =
-        "The toolchain was not found: lcc.exe (or q3lcc.exe) and q3asm.exe are neither on PATH nor in " + game +
-        "\\bin_nt.";
+        "The toolchain was not found: lcc.exe (or q3lcc.exe) and q3asm.exe are neither on PATH nor in " +
+        game + "\\bin_nt.";
     EXPECT_NE(std::string::npos, fw::MakeLower(console).find(fw::MakeLower(line) + "\r\n")) << console;
 }
 

@@ -53,33 +53,90 @@ struct Kind {
 const std::vector<std::string> kUndefines = {"-U_WIN32", "-Uwin32", "-U_M_IX86"};
 
 const Kind kKinds[] = {
-    {"no gamecode.dat", nullptr, false, false, false, {"-DQ3_VM"}, {"-DQ3_VM", "-DCGAME"}, {"-DQ3_VM"}, "",
-     false, false},
-    {"id", "kind=id\r\ngame=-DQ3_VM\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM\r\nincludes=\r\nundefine=\r\n", false,
-     false, false, {"-DQ3_VM"}, {"-DQ3_VM", "-DCGAME"}, {"-DQ3_VM"}, "", false, false},
+    {"no gamecode.dat",
+     nullptr,
+     false,
+     false,
+     false,
+     {"-DQ3_VM"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM"},
+     "",
+     false,
+     false},
+    {"id",
+     "kind=id\r\ngame=-DQ3_VM\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM\r\nincludes=\r\nundefine=\r\n",
+     false,
+     false,
+     false,
+     {"-DQ3_VM"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM"},
+     "",
+     false,
+     false},
     {"ioq3",
      "kind=ioq3\r\ngame=-DQ3_VM -DQAGAME\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM -DUI\r\n"
      "includes=-I..\\..\\qcommon\r\nundefine=-U_WIN32 -Uwin32 -U_M_IX86\r\n",
-     true, false, false, {"-DQ3_VM", "-DQAGAME"}, {"-DQ3_VM", "-DCGAME"},
-     {"-DQ3_VM", "-DUI"}, "-I..\\..\\qcommon", false, false},
+     true,
+     false,
+     false,
+     {"-DQ3_VM", "-DQAGAME"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM", "-DUI"},
+     "-I..\\..\\qcommon",
+     false,
+     false},
     {"oa",
      "newkey=a key of a later Tarnwick\r\nkind=oa\r\ngame=-DQ3_VM -DQAGAME\r\ncgame=-DQ3_VM -DCGAME\r\n"
      "ui=-DQ3_VM -DUI\r\nincludes=-I..\\..\\qcommon\r\nundefine=-U_WIN32 -Uwin32 -U_M_IX86\r\n",
-     true, false, false, {"-DQ3_VM", "-DQAGAME"}, {"-DQ3_VM", "-DCGAME"},
-     {"-DQ3_VM", "-DUI"}, "-I..\\..\\qcommon", false, false},
-    {"baseq3a", "kind=baseq3a\r\ngame=-DQ3_VM -DQAGAME\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM -DQ3UI\r\n", false,
-     true, true, {"-DQ3_VM", "-DQAGAME"}, {"-DQ3_VM", "-DCGAME"}, {"-DQ3_VM", "-DQ3UI"}, "", true, false},
+     true,
+     false,
+     false,
+     {"-DQ3_VM", "-DQAGAME"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM", "-DUI"},
+     "-I..\\..\\qcommon",
+     false,
+     false},
+    {"baseq3a",
+     "kind=baseq3a\r\ngame=-DQ3_VM -DQAGAME\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM -DQ3UI\r\n",
+     false,
+     true,
+     true,
+     {"-DQ3_VM", "-DQAGAME"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM", "-DQ3UI"},
+     "",
+     true,
+     false},
     // A tools= folder without q3asm is no toolchain: PATH's is taken, and
     // its q3asm is not given the shipped one's options.
-    {"baseq3a, tools without q3asm", "kind=baseq3a\r\ngame=-DQ3_VM -DQAGAME\r\n", false, true, false,
-     {"-DQ3_VM", "-DQAGAME"}, {"-DQ3_VM", "-DCGAME"}, {"-DQ3_VM"}, "", false, false},
+    {"baseq3a, tools without q3asm",
+     "kind=baseq3a\r\ngame=-DQ3_VM -DQAGAME\r\n",
+     false,
+     true,
+     false,
+     {"-DQ3_VM", "-DQAGAME"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM"},
+     "",
+     false,
+     false},
     // ioquake3's code without the undefines: the engine project's lcc
     // builds it, the original one cannot.
     {"ioq3 without undefine",
      "kind=ioq3\r\ngame=-DQ3_VM -DQAGAME\r\ncgame=-DQ3_VM -DCGAME\r\nui=-DQ3_VM -DUI\r\n"
      "includes=-I..\\..\\qcommon\r\n",
-     true, false, false, {"-DQ3_VM", "-DQAGAME"},
-     {"-DQ3_VM", "-DCGAME"}, {"-DQ3_VM", "-DUI"}, "-I..\\..\\qcommon", false, true},
+     true,
+     false,
+     false,
+     {"-DQ3_VM", "-DQAGAME"},
+     {"-DQ3_VM", "-DCGAME"},
+     {"-DQ3_VM", "-DUI"},
+     "-I..\\..\\qcommon",
+     false,
+     true},
 };
 
 struct Setting {
@@ -109,7 +166,8 @@ std::vector<Invocation> LogOf(const std::string& folder) {
     for (const std::string& line : Split(ReadBytes(log), "\r\n")) {
         if (line.empty()) continue;
         const std::vector<std::string> fields = Split(line, "\t");
-        invocations.push_back({fields[0], fields[1], std::vector<std::string>(fields.begin() + 2, fields.end())});
+        invocations.push_back(
+            {fields[0], fields[1], std::vector<std::string>(fields.begin() + 2, fields.end())});
     }
     return invocations;
 }
@@ -148,9 +206,9 @@ protected:
     void MakeProject(const Kind& kind) {
         base = root + "\\" + std::to_string(&kind - kKinds);
         project = base + "\\mod";
-        for (const std::string& d : {base, project, project + "\\game", project + "\\cgame", project + "\\ui",
-                                     project + "\\q3_ui", project + "\\qcommon", base + "\\bin_nt",
-                                     base + "\\onpath", base + "\\tools"})
+        for (const std::string& d :
+             {base, project, project + "\\game", project + "\\cgame", project + "\\ui", project + "\\q3_ui",
+              project + "\\qcommon", base + "\\bin_nt", base + "\\onpath", base + "\\tools"})
             ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
         std::string why;
         ASSERT_TRUE(tarnwick_test::PlaceToolchain(base + "\\bin_nt", why)) << why;
@@ -178,8 +236,8 @@ protected:
             const char* name;
             std::vector<std::string> files;
         };
-        std::vector<Sub> subs = {{"ui", {"../../q3_ui/ui_main.c"}}, {"cgame", {"../cg_main.c"}},
-                                 {"game", {"../g_main.c"}}};
+        std::vector<Sub> subs = {
+            {"ui", {"../../q3_ui/ui_main.c"}}, {"cgame", {"../cg_main.c"}}, {"game", {"../g_main.c"}}};
         if (kind.shared) subs[2].files.push_back("../../qcommon/q_shared.c");
         for (const Sub& sub : subs) {
             std::string batch = "@echo off\r\nif not exist vm md vm\r\ncd vm\r\n", list;
@@ -199,10 +257,11 @@ protected:
             if (kind.ships) text += "tools=" + base + "\\tools\r\nlink=-vq3\r\n";
             WriteBytes(project + "\\gamecode.dat", text);
         }
-        ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\compile.bat").c_str(), (project + "\\compile.bat").c_str(),
-                              FALSE));
+        ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\compile.bat").c_str(),
+                              (project + "\\compile.bat").c_str(), FALSE));
         if (GetParam().qvmbuild) {
-            ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\qvmbuild.exe", project + "\\qvmbuild.exe", why)) << why;
+            ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\qvmbuild.exe", project + "\\qvmbuild.exe", why))
+                << why;
         }
     }
 
@@ -262,10 +321,13 @@ TEST_P(GameCodeBuild, EachKindCompilesWithItsRulesAndToolchainAndKeepsItsLog) {
             // The module, from the folder the compile runs in.
             const std::string sub = call.directory.substr(0, call.directory.size() - 3);
             const std::string module = sub.substr(sub.rfind('\\') + 1);
-            std::vector<std::string> expected =
-                module == "game" ? kind.game : module == "cgame" ? kind.cgame : kind.ui;
-            if (kind.shared && !kind.originalFails) expected.insert(expected.end(), kUndefines.begin(), kUndefines.end());
-            for (const char* option : {"-S", "-Wf-target=bytecode", "-Wf-g", "-I..\\..\\cgame", "-I..\\..\\game"})
+            std::vector<std::string> expected = module == "game"    ? kind.game
+                                                : module == "cgame" ? kind.cgame
+                                                                    : kind.ui;
+            if (kind.shared && !kind.originalFails)
+                expected.insert(expected.end(), kUndefines.begin(), kUndefines.end());
+            for (const char* option :
+                 {"-S", "-Wf-target=bytecode", "-Wf-g", "-I..\\..\\cgame", "-I..\\..\\game"})
                 expected.push_back(option);
             expected.push_back(module == "ui" ? "-I..\\..\\q3_ui" : "-I..\\..\\ui");
             expected.push_back("-I.");
