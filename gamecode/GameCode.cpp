@@ -57,20 +57,6 @@ std::string Relative(const std::string& code, const std::string& base, const std
     return Join(parts);
 }
 
-std::string FolderOf(const std::string& path) {
-    const int slash = fw::ReverseFind(path, '\\');
-    return slash < 0 ? std::string() : fw::Left(path, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
-}
-
-std::string WithoutExtension(const std::string& name) {
-    const int dot = fw::ReverseFind(name, '.');
-    return dot < 0 ? name : fw::Left(name, dot);
-}
-
 bool HasExtension(const std::string& path, const char* extension) {
     const std::string name = NameOf(path);
     const int dot = fw::ReverseFind(name, '.');
@@ -440,6 +426,20 @@ bool ReadGameCode(const std::string& sourceGiven, GameCode& code, std::string& p
     }
     OrderModules(code);
     return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const int slash = fw::ReverseFind(path, '\\');
+    return slash < 0 ? std::string() : fw::Left(path, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
+}
+
+std::string WithoutExtension(const std::string& name) {
+    const int dot = fw::ReverseFind(name, '.');
+    return dot < 0 ? name : fw::Left(name, dot);
 }
 
 }  // namespace gamecode

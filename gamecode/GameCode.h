@@ -56,6 +56,12 @@ std::string BatchTemplate(const Module& module);
 std::string AssemblyList(const Module& module);
 std::string GameCodeRecord(const GameCode& code);
 
+// Parts of a path with backslashes: the folder before the last one ("" for
+// a bare name), the name after it, a name without its extension.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+std::string WithoutExtension(const std::string& name);
+
 // The C files of every module, relative to the code folder, each once.
 std::vector<std::string> CompiledFiles(const GameCode& code);
 

@@ -11,20 +11,6 @@ namespace {
 
 const char kEnd[] = "\r\n";
 
-std::string FolderOf(const std::string& path) {
-    const int slash = fw::ReverseFind(path, '\\');
-    return slash < 0 ? std::string() : fw::Left(path, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    return fw::Mid(path, fw::ReverseFind(path, '\\') + 1);
-}
-
-std::string WithoutExtension(const std::string& name) {
-    const int dot = fw::ReverseFind(name, '.');
-    return dot < 0 ? name : fw::Left(name, dot);
-}
-
 bool IsStub(const std::string& file) {
     const std::string name = NameOf(file);
     const int dot = fw::ReverseFind(name, '.');
