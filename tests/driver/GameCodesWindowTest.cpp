@@ -25,15 +25,18 @@ using tarnwick_test::CodeKind;
 using tarnwick_test::RemoveTree;
 using tarnwick_test::WriteBytes;
 
-// The game is a folder of the real server; each code lies apart with the
-// stand-in toolchain beside it (in bin_nt, or where the code ships its own),
-// and so do the mods.
-const std::string kTop = "C:\\TwCodes";
-const std::string kGame = kTop + "\\Game";
-const std::string kRoot = kTop + "\\repo";
+// The game is a folder of the real server, below the root, with blanks and
+// a dot in its name; each code lies apart with the stand-in toolchain
+// beside it (in bin_nt, or where the code ships its own), in a folder with
+// a blank; the mods lie in a folder of their own, which shares no parent
+// with either, and their folder is typed with a backslash at its end.
+const std::string kTop = "C:\\Tw Codes";
+const std::string kGame = kTop + "\\Quake III Arena 1.32";
+const std::string kRoot = kTop + "\\game code";
 const std::string kSource = kRoot + "\\code";
-const std::string kMods = kTop + "\\mods";
-const std::string kMod = "c:\\twcodes\\mods\\codemod";
+const std::string kModsTop = "C:\\TwCodeMods";
+const std::string kMods = kModsTop + "\\mods";
+const std::string kMod = "c:\\twcodemods\\mods\\codemod";
 const std::string kVm = kGame + "\\codemod\\vm";
 // Guards against a start or a build that never ends; never speed goals.
 const DWORD kServerLimitMs = 60000;
@@ -60,7 +63,7 @@ class GameCodesWindow : public ::testing::TestWithParam<Code> {
 protected:
     void SetUp() override {
         CleanUp();
-        for (const std::string& d : {kTop, kGame, kRoot, kMods, kMods + "\\bin_nt"})
+        for (const std::string& d : {kTop, kGame, kRoot, kModsTop, kMods, kMods + "\\bin_nt"})
             ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
         tarnwick_test::WriteGameCode(GetParam().kind, kRoot);
         std::string why;
@@ -102,6 +105,7 @@ protected:
     static void CleanUp() {
         driver::ForgetRegistry();
         RemoveTree(kTop);
+        RemoveTree(kModsTop);
         DeleteFileA("C:\\Autoexec.bat");
         DeleteFileA("C:\\Autoexec.cps");
     }
@@ -174,7 +178,7 @@ TEST_P(GameCodesWindow, SetupNewModCompileAndPlay) {
     // New Mod from the code: the mod holds the module folders and the files
     // they share, and none of the engine's beside them.
     SendMessageW(list, LB_SETCURSEL, 0, 0);
-    ASSERT_TRUE(app.NewModThroughDialog("Code Mod", kMods + "\\CodeMod", true));
+    ASSERT_TRUE(app.NewModThroughDialog("Code Mod", kMods + "\\CodeMod\\", true));
     const driver::MessageBoxSeen question = app.WaitForMessageBox();
     ASSERT_NE(nullptr, question.hwnd) << "New Mod was refused";
     EXPECT_EQ("Directory " + kMod + " does not exist. Create?", question.text);
