@@ -256,6 +256,20 @@ std::vector<std::string> IncludeFolders(const std::string& sub, const std::vecto
     return folders;
 }
 
+std::vector<std::string> FoldersOfIncludeOptions(const std::string& options) {
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start < options.size()) {
+        size_t end = options.find_first_of(" \t\r", start);
+        if (end == std::string::npos) end = options.size();
+        const std::string word = options.substr(start, end - start);
+        if (word.size() > 2 && word[0] == '-' && (word[1] == 'I' || word[1] == 'i'))
+            folders.push_back(word.substr(2));
+        start = end + 1;
+    }
+    return folders;
+}
+
 std::vector<CompiledFile> TemplateCompiles(const std::string& project) {
     const std::string prefix = "call ..\\compile";
     std::vector<CompiledFile> compiled;

@@ -46,6 +46,9 @@ std::string NormalPath(const std::string& path);
 // (the source's own, as gamecode.dat's includes line names them without
 // their -I: "..\..\qcommon").
 std::vector<std::string> IncludeFolders(const std::string& sub, const std::vector<std::string>& extra);
+// The folders of the -I options in `options` ("-I..\\..\\qcommon"), as
+// gamecode.dat's includes= gives them; other words are passed over.
+std::vector<std::string> FoldersOfIncludeOptions(const std::string& options);
 
 // The files the project's templates <project>\<sub>.dat compile, for sub in
 // ui, cgame, game: each `call ..\compile <file>` line. A template that

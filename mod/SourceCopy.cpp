@@ -79,10 +79,8 @@ std::vector<std::string> ExtraIncludeFolders(const std::string& project) {
         line = fw::Trim(line);
         const int equals = fw::Find(line, '=');
         if (equals < 0 || !fw::EqualNoCase(fw::Trim(fw::Left(line, equals)), "includes")) continue;
-        std::istringstream words(fw::Mid(line, equals + 1));
-        for (std::string word; words >> word;)
-            if (word.size() > 2 && word[0] == '-' && (word[1] == 'I' || word[1] == 'i'))
-                folders.push_back(word.substr(2));
+        for (const std::string& folder : gamecode::FoldersOfIncludeOptions(fw::Mid(line, equals + 1)))
+            folders.push_back(folder);
     }
     return folders;
 }

@@ -228,13 +228,7 @@ void CTarnwickDlg::WriteGameCodeTemplates(
 
 void CTarnwickDlg::NameMissingHeaders(const gamecode::GameCode& code) {
     // The modules' own -I folders beyond the module folders ("-I..\\..\\qcommon").
-    std::vector<std::string> extra;
-    for (std::string rest = code.includes; !rest.empty();) {
-        const int blank = fw::Find(rest, ' ');
-        const std::string word = blank < 0 ? rest : fw::Left(rest, blank);
-        rest = blank < 0 ? std::string() : fw::Trim(fw::Mid(rest, blank + 1));
-        if (fw::Left(word, 2) == "-I") extra.push_back(fw::Mid(word, 2));
-    }
+    const std::vector<std::string> extra = gamecode::FoldersOfIncludeOptions(code.includes);
     const gamecode::IncludeClosure closure =
         gamecode::FollowIncludes(m_strSourceDir, gamecode::TemplateCompiles(m_strSourceDir), extra);
     const std::string top = fw::MakeLower(m_strSourceDir) + "\\";
