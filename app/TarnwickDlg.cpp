@@ -29,6 +29,7 @@ bool CTarnwickDlg::OnCommand(int id, int notifyCode) {
         {IDC_REMOVE_MOD, &CTarnwickDlg::OnRemoveMod},
         {ID_FILE_PACKAGE_MOD, &CTarnwickDlg::OnPackageMod},
         {ID_FILE_PLAY_SETTINGS, &CTarnwickDlg::OnPlaySettings},
+        {ID_FILE_DEBUG_MOD, &CTarnwickDlg::OnDebugMod},
     };
     return Route(*this, routes, id, notifyCode);
 }

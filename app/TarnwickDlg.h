@@ -107,6 +107,13 @@ public:
     // play/PlaySettings.cpp: File > Play Settings, the launcher's settings.
     void OnPlaySettings();
 
+    // debug/DebugMod.cpp: File > Debug Mod, the mod's native modules built
+    // and run under a debugger.
+    void OnDebugMod();
+    // debug/EditorLaunch.cpp: the editor's build tasks and, per compiler
+    // found, its debug configurations, written into a mod that has none.
+    void WriteEditorFiles(const std::string& directory);
+
     // mod/BuildScripts.cpp and play/Launcher.cpp: the generated build files
     // and the launcher.
     // The mod's name: the last component of its project directory.

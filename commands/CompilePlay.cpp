@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/TarnwickDlg.h"
+#include "commands/Launch.h"
 #include "framework/App.h"
 #include "framework/File.h"
 #include "framework/FileFind.h"
@@ -46,7 +47,21 @@ std::vector<std::string> HomeFolderModules(const std::string& mod) {
     return files;
 }
 
-// Reads the launcher; "" when it cannot.
+// Starts `file` in `directory` through the shell, with `environment` added
+// to what the started program inherits.
+void Launch(const std::string& file, const std::string& directory,
+            const std::vector<fw::EnvironmentEntry>& environment = {}) {
+    fw::ShellRequest request;
+    request.environment = environment;
+    request.verb = "open";
+    request.file = file;
+    request.directory = directory;
+    request.show = SW_SHOW;
+    LaunchReported(request);
+}
+
+}  // namespace
+
 std::string LauncherText(const std::string& path) {
     std::string text;
     fw::File file;
@@ -61,19 +76,9 @@ std::string LauncherText(const std::string& path) {
     return text;
 }
 
-// Starts `file` in `directory` through the shell, with `environment` added
-// to what the started program inherits; tells the user when the shell
-// refuses.
-void Launch(const std::string& file, const std::string& directory,
-            const std::vector<fw::EnvironmentEntry>& environment = {}) {
-    fw::ShellRequest request;
-    request.environment = environment;
-    request.verb = "open";
-    request.file = file;
-    request.directory = directory;
-    request.show = SW_SHOW;
+bool LaunchReported(const fw::ShellRequest& request) {
     const INT_PTR result = fw::CurrentInteraction().Launch(request);
-    if (result > 32) return;
+    if (result > 32) return true;
     std::string reason;
     switch (result) {
         case ERROR_FILE_NOT_FOUND:
@@ -92,10 +97,9 @@ void Launch(const std::string& file, const std::string& directory,
             reason = " The shell answered " + fw::FormatInt(static_cast<int>(result)) + ".";
             break;
     }
-    fw::ShowMessage("Windows could not start " + file + "." + reason);
+    fw::ShowMessage("Windows could not start " + request.file + "." + reason);
+    return false;
 }
-
-}  // namespace
 
 void CTarnwickDlg::OnCompileQvm() {
     const int number = SelectedProject("Select project to compile");

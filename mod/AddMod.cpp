@@ -8,7 +8,6 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/AddModDlg.h"
-#include "mod/EditorTasks.h"
 #include "mod/GitIgnore.h"
 #include "mod/HandEdits.h"
 
@@ -85,7 +84,7 @@ void CTarnwickDlg::OnAddModMenu() {
     // A launcher of that name may serve another project with the same last
     // folder name; it is kept as it is.
     if (!fw::FileFind::Exists(LauncherPath(directory))) WriteLauncher(directory);
-    WriteEditorTasks(directory);
+    WriteEditorFiles(directory);
     WriteGitIgnore(directory, m_strGameDir);
     if (!kept.empty())
         fw::ShowMessage(

@@ -7,7 +7,6 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/CreateModDlg.h"
-#include "mod/EditorTasks.h"
 #include "mod/GitIgnore.h"
 #include "mod/ModDirectory.h"
 
@@ -43,7 +42,7 @@ void CTarnwickDlg::OnCreateMod() {
     AddProject(directory, dlgCreate.m_strName, number);
     WriteLauncher(directory);
     if (dlgCreate.m_bAlterVersion) StampGameVersion(directory);
-    WriteEditorTasks(directory);
+    WriteEditorFiles(directory);
     WriteGitIgnore(directory, m_strGameDir);
 }
 

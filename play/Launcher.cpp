@@ -149,8 +149,11 @@ std::string Text(const std::string& mod, const std::string& program, const Setti
            "if defined failed goto notcopied\r\n"
            ":start\r\n"
            "rem One line starts the game and ends this file, read whole before the game\r\n"
-           "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
-           "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%%options%& exit /b\r\n"
+           "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
+           "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
+           "rem mod's bytecode again after a start with its native modules.\r\n"
+           "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set "
+           "vm_ui 2%rcon%%options%& exit /b\r\n"
            ":missing\r\n"
            "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
            "pause\r\n"
@@ -203,6 +206,34 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The launcher as Tarnwick wrote it before its start line set vm_game,
+// vm_cgame and vm_ui.
+std::string PreviousText(const std::string& mod, const std::string& program, const Settings& settings) {
+    std::string text = Text(mod, program, settings);
+    const std::string now =
+        "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
+        "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
+        "rem mod's bytecode again after a start with its native modules.\r\n"
+        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui "
+        "2%rcon%";
+    const std::string before =
+        "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
+        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%";
+    const size_t at = text.find(now);
+    if (at != std::string::npos) text.replace(at, now.size(), before);
+    return text;
+}
+
+}  // namespace
+
+bool IsCurrentForm(const std::string& text, const std::string& mod) {
+    std::string program;
+    Settings settings;
+    return Read(text, mod, program, settings) && Text(mod, program, settings) == text;
+}
+
 bool Read(const std::string& text, const std::string& mod, std::string& program, Settings& settings) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -218,8 +249,10 @@ bool Read(const std::string& text, const std::string& mod, std::string& program,
         !SetLine(lines, "bots", read.bots) || !SetLine(lines, "skill", read.skill) ||
         !SetLine(lines, "more", read.more) || !SetLine(lines, "program", name) || name.empty())
         return false;
-    // Any other change would be lost by a rewrite.
-    if (Text(mod, name, read) != text) return false;
+    // Any other change would be lost by a rewrite. A launcher of the form
+    // before the bytecode was asked for by its vm_* settings is Tarnwick's
+    // own too.
+    if (Text(mod, name, read) != text && PreviousText(mod, name, read) != text) return false;
     program = name;
     settings = read;
     return true;

@@ -51,11 +51,16 @@ bool IsQuake3e(const std::string& program);
 // read on from the middle.
 std::string Text(const std::string& mod, const std::string& program, const Settings& settings = Settings());
 
-// Reads a launcher written in today's form for `mod`, as a person may have
-// changed its settings and program lines: true with them in `program` and
-// `settings`. False for any other text (an older form, other edits), which
-// a rewrite would lose.
+// Reads a launcher written in today's form for `mod`, or in the form before
+// it (whose start line left vm_game, vm_cgame and vm_ui as the game kept
+// them), as a person may have changed its settings and program lines: true
+// with them in `program` and `settings`. False for any other text (an older
+// form, other edits), which a rewrite would lose.
 bool Read(const std::string& text, const std::string& mod, std::string& program, Settings& settings);
+
+// Whether `text` is a launcher of today's form for `mod`, which a rewrite
+// would leave as it is.
+bool IsCurrentForm(const std::string& text, const std::string& mod);
 
 // Whether a map name can stand in the launcher and on the game's command
 // line: letters, digits, "_", "-" and ".", not empty.

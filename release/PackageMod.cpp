@@ -41,9 +41,6 @@ const char* const kLeftOutNames[] = {"q3config.cfg", "autoexec.cfg", "q3key",   
                                      "conscript",    "makefile",     "thumbs.db", "desktop.ini"};
 const char* const kTopFoldersLeftOut[] = {"vm", "screenshots", "demos"};
 
-// How many of the build's last lines a failure shows.
-const size_t kShownLines = 12;
-
 bool OneOf(const std::string& name, const char* const* first, const char* const* last) {
     return std::find(first, last, name) != last;
 }
@@ -126,23 +123,6 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
         if (IsEarlierRelease(name, walk.mod) || (releaseHere && name == "description.txt")) continue;
         walk.entries->push_back({entry, f.path});
     }
-}
-
-// The last lines of what the build printed.
-std::string LastLines(const std::string& output) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = fw::TrimRight(output.substr(start, end - start));
-        if (!line.empty()) lines.push_back(line);
-        start = end + 1;
-    }
-    std::string text;
-    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i)
-        text += lines[i] + "\r\n";
-    return text;
 }
 
 // `bytes` as the whole of the file `path`, which the release set puts in
@@ -280,14 +260,15 @@ void CTarnwickDlg::OnPackageMod() {
     }
     if (build.exitCode != 0) {
         fw::ShowMessage("The build of " + mod + " failed, so nothing was packaged. Its last lines:\r\n\r\n" +
-                        LastLines(build.output));
+                        BuildLastLines(build.output));
         return;
     }
     for (const char* module : kReleaseModules) {
         const std::string path = modDir + "\\vm\\" + module;
         if (!fw::FileFind::Exists(path)) {
             fw::ShowMessage("The build of " + mod + " ended without making " + path +
-                            ", so nothing was packaged. Its last lines:\r\n\r\n" + LastLines(build.output));
+                            ", so nothing was packaged. Its last lines:\r\n\r\n" +
+                            BuildLastLines(build.output));
             return;
         }
     }

@@ -4,10 +4,14 @@
 #include "framework/Strings.h"
 #include "res/resource.h"
 
+#include <vector>
+
 namespace {
 
 // How much of the build's end a failure can show.
 const LONGLONG kKeptOutput = 8192;
+// How many of the build's last lines a failure shows.
+const size_t kShownLines = 12;
 // How often the window shows the build's newest line.
 const DWORD kRefreshMs = 250;
 // How long a cancelled build's processes get to go.
@@ -57,7 +61,25 @@ INT_PTR CALLBACK BuildWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 
 }  // namespace
 
-ProjectBuildResult RunProjectBuild(HWND owner, const std::string& directory, const std::string& mod) {
+std::string BuildLastLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = fw::TrimRight(output.substr(start, end - start));
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    std::string text;
+    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i)
+        text += lines[i] + "\r\n";
+    return text;
+}
+
+ProjectBuildResult RunProjectBuild(HWND owner, const std::string& directory, const std::string& mod,
+                                   const std::string& arguments, const std::string& windowCaption,
+                                   const std::string& doing) {
     ProjectBuildResult result;
     // Output goes to a file of its own that goes when closed.
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
@@ -94,6 +116,7 @@ ProjectBuildResult RunProjectBuild(HWND owner, const std::string& directory, con
     const UINT length = GetSystemDirectoryA(system, MAX_PATH);
     const std::string interpreter = std::string(system, length < MAX_PATH ? length : 0) + "\\cmd.exe";
     std::string command = "cmd /d /c compile.bat";
+    if (!arguments.empty()) command += " " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -133,7 +156,9 @@ ProjectBuildResult RunProjectBuild(HWND owner, const std::string& directory, con
     HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PACKAGE_BUILD), owner,
                                      BuildWindowProc, 0);
     if (window) {
-        SetDlgItemTextA(window, IDC_BUILD_DOING, ("Building " + mod + " before it is packaged...").c_str());
+        if (!windowCaption.empty()) SetWindowTextA(window, windowCaption.c_str());
+        SetDlgItemTextA(window, IDC_BUILD_DOING,
+                        (doing.empty() ? "Building " + mod + " before it is packaged..." : doing).c_str());
         ShowWindow(window, SW_SHOW);
     }
     // A reader of its own, so that the shared position of the build's

@@ -38,6 +38,7 @@
 #define ID_FILE_ADD_MOD 32774
 #define ID_FILE_PACKAGE_MOD 32780
 #define ID_FILE_PLAY_SETTINGS 32790
+#define ID_FILE_DEBUG_MOD 32791
 
 // Controls of the setup pages and the settings view.
 #define IDC_BROWSE_GAME 1000

@@ -371,7 +371,8 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EndBatches();
 
     // Play Mod: the launcher starts the game in its directory with the mod.
-    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0" + Rcon(kGame + "\\journeymod\\vm") +
+    EXPECT_EQ("+set fs_game journeymod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2" +
+                  Rcon(kGame + "\\journeymod\\vm") +
                   " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
                   "\\ioquake3.x86_64.exe\n",
               Play(1));
@@ -432,7 +433,8 @@ TEST_F(Journey, FromFirstRunToARestartThroughTheWindow) {
     EXPECT_EQ("0", driver::ReadRegistryText(HKEY_LOCAL_MACHINE, second, "ParentProj"));
     EXPECT_NE(std::string::npos, Read(kGame + "\\secondmod.bat").find(Launcher("secondmod")));
     CompileAll(2, kSecond, "secondmod");
-    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0" + Rcon(kGame + "\\secondmod\\vm") +
+    EXPECT_EQ("+set fs_game secondmod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2" +
+                  Rcon(kGame + "\\secondmod\\vm") +
                   " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
                   "\\ioquake3.x86_64.exe\n",
               Play(2));

@@ -166,7 +166,8 @@ TEST_F(ModInGameFolder, NewModCompileWithAndWithoutQvmbuildAndPlay) {
     // password (made for this machine, so only its form is known) and the
     // play settings a new mod has.
     const std::string started = Read(logFile);
-    const std::string head = "+set fs_game mymod +set sv_pure 0 +set rconPassword ";
+    const std::string head =
+        "+set fs_game mymod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword ";
     ASSERT_EQ(head, started.substr(0, head.size())) << started;
     EXPECT_EQ(" +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
                   "\\quake3.exe\n",

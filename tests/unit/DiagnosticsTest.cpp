@@ -645,6 +645,129 @@ TEST_F(EditorTasks, ATaskFileThatIsThereStaysAndOneThatCannotBeWrittenIsNamed) {
     EXPECT_EQ((std::pair<std::string, int>("Blocked", 3)), Lines().back());
 }
 
+TEST_F(EditorTasks, NewModWritesANativeBuildTaskAndADebugConfigurationPerCompilerFound) {
+    // Visual C++ through Visual Studio's locator (the stand-in at its
+    // place), and mingw-w64's gcc and gdb on PATH.
+    const std::string programFiles = tmp / "Program Files (x86)", msys = tmp / "msys64\\mingw32\\bin";
+    const std::string installer = programFiles + "\\Microsoft Visual Studio\\Installer";
+    const std::string studio = programFiles + "\\Microsoft Visual Studio\\2022\\Community";
+    for (const std::string& folder :
+         {programFiles, programFiles + "\\Microsoft Visual Studio", installer,
+          studio.substr(0, studio.rfind('\\')), studio, studio + "\\VC", studio + "\\VC\\Auxiliary",
+          studio + "\\VC\\Auxiliary\\Build", tmp / "msys64", tmp / "msys64\\mingw32", msys})
+        CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((tarnwick_test::ProgramDirectory() + "\\standins\\vswhere.exe").c_str(),
+                          (installer + "\\vswhere.exe").c_str(), FALSE));
+    WriteBytes(installer + "\\vswhere.txt", "installationPath=" + studio + "\r\n");
+    WriteBytes(studio + "\\VC\\Auxiliary\\Build\\vcvars32.bat", "@echo off\r\n");
+    WriteBytes(msys + "\\gcc.exe", "MZ");
+    WriteBytes(msys + "\\gdb.exe", "MZ");
+    tarnwick_test::ScopedEnvironment path("PATH", msys), folder("ProgramFiles(x86)", programFiles),
+        log("STANDIN_LOG", tmp / "standins.log");
+
+    const std::string made = fw::MakeLower(game + "\\mymod");
+    SelectProject(1);
+    person.ExpectModal(IDD_CREATE_MOD, [=](ModalRun& run) {
+        run.SetText(IDC_MOD_NAME, "My Mod");
+        run.SetText(IDC_MOD_DIRECTORY, made);
+        run.SetCheck(IDC_ALTER_VERSION, BST_UNCHECKED);
+        run.Click(IDC_CREATE_OK);
+    });
+    person.ExpectMessage("Directory " + made + " does not exist. Create?", IDYES);
+    dlg.OnCreateMod();
+    EXPECT_EQ(1u, person.messages.size()) << Messages();
+
+    // The game's quake3.exe is no program here ("MZ" alone): 32-bit by its
+    // name, with the batch and the compiler for that word size; id's
+    // program is told to load the libraries without asking.
+    const std::string vcvars = studio + "\\VC\\Auxiliary\\Build\\vcvars32.bat";
+    Json tasks;
+    ASSERT_TRUE(JsonReader(ReadBytes(made + "\\.vscode\\tasks.json")).Read(tasks));
+    ASSERT_EQ(3u, tasks["tasks"].items.size());
+    EXPECT_EQ("Compile QVM", tasks["tasks"].items[0]["label"].text);
+    const struct {
+        const char* label;
+        std::string command;
+    } native[] = {{"Build native modules (Visual C++)",
+                   "cmd /d /c compile.bat /native x86 arch cl " + vcvars + " < nul"},
+                  {"Build native modules (gcc)", "cmd /d /c compile.bat /native x86 arch gcc < nul"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const Json& task = tasks["tasks"].items[i + 1];
+        std::string command = task["command"].text;
+        for (const Json& arg : task["args"].items) command += " " + arg.text;
+        EXPECT_EQ(native[i].label, task["label"].text);
+        EXPECT_EQ(native[i].command, command);
+        EXPECT_EQ("${workspaceFolder}", task["options"]["cwd"].text);
+        EXPECT_EQ("build", task["group"].text);
+    }
+    const auto json = [](const std::string& text) { return fw::Replace(text, "\\", "\\\\"); };
+    const std::string args =
+        "[\"+set\", \"fs_game\", \"mymod\", \"+set\", \"sv_pure\", \"0\", \"+set\", \"vm_game\", \"0\", "
+        "\"+set\", \"vm_cgame\", \"0\", \"+set\", \"vm_ui\", \"0\", \"+set\", \"developer\", \"1\", "
+        "\"+set\", "
+        "\"logfile\", \"2\", \"+set\", \"com_blindlyLoadDLLs\", \"1\"]";
+    EXPECT_EQ(
+        "{\r\n"
+        "    \"version\": \"0.2.0\",\r\n"
+        "    \"configurations\": [\r\n"
+        "        {\r\n"
+        "            \"name\": \"Debug Mod (Visual C++)\",\r\n"
+        "            \"type\": \"cppvsdbg\",\r\n"
+        "            \"request\": \"launch\",\r\n"
+        "            \"program\": \"" +
+            json(game) +
+            "\\\\quake3.exe\",\r\n"
+            "            \"args\": " +
+            args +
+            ",\r\n"
+            "            \"stopAtEntry\": false,\r\n"
+            "            \"cwd\": \"" +
+            json(game) +
+            "\",\r\n"
+            "            \"environment\": [],\r\n"
+            "            \"preLaunchTask\": \"Build native modules (Visual C++)\"\r\n"
+            "        },\r\n"
+            "        {\r\n"
+            "            \"name\": \"Debug Mod (gcc)\",\r\n"
+            "            \"type\": \"cppdbg\",\r\n"
+            "            \"request\": \"launch\",\r\n"
+            "            \"program\": \"" +
+            json(game) +
+            "\\\\quake3.exe\",\r\n"
+            "            \"args\": " +
+            args +
+            ",\r\n"
+            "            \"stopAtEntry\": false,\r\n"
+            "            \"cwd\": \"" +
+            json(game) +
+            "\",\r\n"
+            "            \"environment\": [],\r\n"
+            "            \"externalConsole\": false,\r\n"
+            "            \"MIMode\": \"gdb\",\r\n"
+            "            \"miDebuggerPath\": \"" +
+            json(msys) +
+            "\\\\gdb.exe\",\r\n"
+            "            \"preLaunchTask\": \"Build native modules (gcc)\"\r\n"
+            "        }\r\n"
+            "    ]\r\n"
+            "}\r\n",
+        ReadBytes(made + "\\.vscode\\launch.json"));
+    Json launch;
+    EXPECT_TRUE(JsonReader(ReadBytes(made + "\\.vscode\\launch.json")).Read(launch));
+
+    // Add Mod of a mod with Tarnwick's task file of before: it gains the
+    // native tasks; an author's launch.json stays as it is.
+    const std::string added = fw::MakeLower(tmp / "addedmod");
+    MakeProject(added);
+    CreateDirectoryA((added + "\\.vscode").c_str(), nullptr);
+    WriteBytes(added + "\\.vscode\\tasks.json", EditorTasksText({}));
+    WriteBytes(added + "\\.vscode\\launch.json", "{}");
+    AddMod("Added", added);
+    ASSERT_TRUE(JsonReader(ReadBytes(added + "\\.vscode\\tasks.json")).Read(tasks));
+    EXPECT_EQ(3u, tasks["tasks"].items.size());
+    EXPECT_EQ("{}", ReadBytes(added + "\\.vscode\\launch.json"));
+}
+
 // Runs a command line in `directory` as an editor's terminal would: its input
 // a pipe that stays open, so that a program that reads it waits. The output
 // goes to `log`. Whether it ended within `limitMs`; what still runs then is

@@ -98,7 +98,8 @@ protected:
     }
 
     std::string Log(const std::string& program) const {
-        return "+set fs_game mymod +set sv_pure 0 +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill "
+        return "+set fs_game mymod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set "
+               "g_gametype 0 +set bot_minplayers 0 +set g_spSkill "
                "2\n" +
                game + "\n" + game + "\\" + program + "\n";
     }
@@ -235,8 +236,11 @@ TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
         "if defined failed goto notcopied\r\n"
         ":start\r\n"
         "rem One line starts the game and ends this file, read whole before the game\r\n"
-        "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
-        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%%options%& exit /b\r\n"
+        "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
+        "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
+        "rem mod's bytecode again after a start with its native modules.\r\n"
+        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui "
+        "2%rcon%%options%& exit /b\r\n"
         ":missing\r\n"
         "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
         "pause\r\n"

@@ -180,7 +180,8 @@ TEST_F(Play, SettingsAreWrittenIntoTheLauncherAndReadBackFromIt) {
     EXPECT_EQ(launcher::Text(modName, "quake3.exe"), ReadBytes(launcher));
     // What New Mod writes opens the menu.
     EXPECT_EQ("+set fs_game " + modName +
-                  " +set sv_pure 0 +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2",
+                  " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set g_gametype 0 +set "
+                  "bot_minplayers 0 +set g_spSkill 2",
               Run());
 
     Settings([&](ModalRun& run) {
@@ -206,11 +207,11 @@ TEST_F(Play, SettingsAreWrittenIntoTheLauncherAndReadBackFromIt) {
     EXPECT_EQ("+set timelimit 10 +set sv_hostname \"my (test) server\"", read.more);
     EXPECT_NE(std::string::npos, ReadBytes(launcher).find("set \"more=+set timelimit 10 +set sv_hostname "
                                                           "\"my (test) server\"\"\r\n"));
-    EXPECT_EQ(
-        "+set fs_game " + modName +
-            " +set sv_pure 0 +set g_gametype 4 +set bot_minplayers 6 +set g_spSkill 5 +set timelimit 10 "
-            "+set sv_hostname \"my (test) server\" +devmap oa_dm1",
-        Run());
+    EXPECT_EQ("+set fs_game " + modName +
+                  " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set g_gametype 4 +set "
+                  "bot_minplayers 6 +set g_spSkill 5 +set timelimit 10 "
+                  "+set sv_hostname \"my (test) server\" +devmap oa_dm1",
+              Run());
 
     // The dialog shows them again; an empty map is the menu again.
     Settings([&](ModalRun& run) {
@@ -223,7 +224,8 @@ TEST_F(Play, SettingsAreWrittenIntoTheLauncherAndReadBackFromIt) {
         run.Click(IDOK);
     });
     EXPECT_EQ("+set fs_game " + modName +
-                  " +set sv_pure 0 +set g_gametype 4 +set bot_minplayers 6 +set g_spSkill 5",
+                  " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set g_gametype 4 +set "
+                  "bot_minplayers 6 +set g_spSkill 5",
               Run());
 
     // A person's own values in the launcher: kept, and an empty one is not
@@ -233,7 +235,9 @@ TEST_F(Play, SettingsAreWrittenIntoTheLauncherAndReadBackFromIt) {
     text.replace(text.find("set \"skill=5\""), 13, "set \"skill=\"");
     text.replace(text.find("set \"bots=6\""), 12, "set \"bots=12\"");
     WriteBytes(launcher, text);
-    EXPECT_EQ("+set fs_game " + modName + " +set sv_pure 0 +set bot_minplayers 12", Run());
+    EXPECT_EQ("+set fs_game " + modName +
+                  " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set bot_minplayers 12",
+              Run());
     Settings([&](ModalRun& run) {
         EXPECT_EQ("(not passed)", run.Text(IDC_PLAY_GAMETYPE));
         EXPECT_EQ("12", run.Text(IDC_PLAY_BOTS));
@@ -281,6 +285,47 @@ TEST_F(Play, WhatCannotBeWrittenIsRefusedAndTheDialogStays) {
     SelectProject(1);
     person.ExpectMessage("The game source is no mod: it has no launcher and no play settings. Select a mod.");
     dlg.OnPlaySettings();
+}
+
+TEST_F(Play, ALauncherOfTheFormBeforeItAskedForTheBytecodeIsTarnwicksAndGetsTodaysForm) {
+    // The form before: the start line left vm_game, vm_cgame and vm_ui as
+    // the game kept them, so a Play after a Debug Mod ran the libraries.
+    launcher::Settings settings;
+    settings.map = "q3dm1";
+    settings.bots = "3";
+    std::string before = launcher::Text(modName, "quake3.exe", settings);
+    const std::string now =
+        "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
+        "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
+        "rem mod's bytecode again after a start with its native modules.\r\n"
+        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui "
+        "2%rcon%";
+    ASSERT_NE(std::string::npos, before.find(now));
+    before.replace(before.find(now), now.size(),
+                   "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
+                   "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%");
+    WriteBytes(launcher, before);
+    EXPECT_EQ("+set fs_game " + modName +
+                  " +set sv_pure 0 +set g_gametype 0 +set bot_minplayers 3 +set g_spSkill 2 +devmap q3dm1",
+              Run());
+    std::string program;
+    launcher::Settings read;
+    ASSERT_TRUE(launcher::Read(before, modName, program, read));
+    EXPECT_TRUE(settings == read);
+    EXPECT_FALSE(launcher::IsCurrentForm(before, modName));
+    EXPECT_TRUE(launcher::IsCurrentForm(launcher::Text(modName, "quake3.exe", settings), modName));
+
+    // Play Settings reads it without a question and writes today's form.
+    Settings([&](ModalRun& run) {
+        EXPECT_EQ("q3dm1", run.Text(IDC_PLAY_MAP));
+        run.Click(IDOK);
+    });
+    EXPECT_EQ(launcher::Text(modName, "quake3.exe", settings), ReadBytes(launcher));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((launcher + ".bak").c_str()));
+    EXPECT_EQ("+set fs_game " + modName +
+                  " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set g_gametype 0 +set "
+                  "bot_minplayers 3 +set g_spSkill 2 +devmap q3dm1",
+              Run());
 }
 
 TEST_F(Play, AnOlderLauncherIsRewrittenOnlyAfterAQuestionAndKeptBesideIt) {
@@ -348,7 +393,8 @@ TEST_F(Play, TheLauncherPassesTheConsolePasswordOnlyWhenItIsThirtyTwoHexDigits) 
     launcher::Settings settings;
     settings.map = "q3dm1";
     WriteBytes(launcher, launcher::Text(modName, "quake3.exe", settings));
-    const std::string start = "+set fs_game " + modName + " +set sv_pure 0",
+    const std::string start = "+set fs_game " + modName +
+                              " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2",
                       rest = " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2 +devmap q3dm1";
     const struct Case {
         const char* value;

@@ -131,8 +131,9 @@ protected:
 
     // The arguments the launcher gives the game, and the port to try first.
     static std::string Arguments(const std::string& mod, const std::string& password) {
-        return "+set fs_game " + mod + " +set sv_pure 0 +set rconPassword " + password + " +devmap " +
-               tarnwick_test::kFreeMap;
+        return "+set fs_game " + mod +
+               " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword " + password +
+               " +devmap " + tarnwick_test::kFreeMap;
     }
 
     static std::string ReloadLine(int port) {

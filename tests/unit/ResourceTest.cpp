@@ -231,7 +231,11 @@ TEST(Resources, MenuBar) {
         std::vector<Item> items;
     } popups[] = {
         {"&File",
-         {{"&Add Mod", 32774}, {"&Package Mod...", 32780}, {"Play Se&ttings...", 32790}, {"&Exit", 32772}}},
+         {{"&Add Mod", 32774},
+          {"&Package Mod...", 32780},
+          {"Play Se&ttings...", 32790},
+          {"&Debug Mod", 32791},
+          {"&Exit", 32772}}},
         {"View", {{"Settings", 32773}}},
     };
     ASSERT_EQ(2, GetMenuItemCount(menu));
