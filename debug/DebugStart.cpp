@@ -177,6 +177,15 @@ std::vector<ModuleLoad> ReadModuleLoads(const std::string& console) {
             if (load == current) current = nullptr;
             continue;
         }
+        // Where the bytecode was found, when the game says so:
+        // File "vm/ui.qvm" found at "<folder>".
+        if (Contains(lower, "file \"vm/") && Contains(lower, "\" found at \"")) {
+            const std::string file = After(line, "\"", "\"");
+            ModuleLoad* load = find(ModuleOf(file));
+            const std::string folder = After(line, "found at \"", "\"");
+            if (load && load->state == ModuleLoad::bytecode && !folder.empty())
+                load->file = folder + "\\" + fw::Replace(file, "/", "\\");
+        }
     }
     return loads;
 }
@@ -219,6 +228,10 @@ std::string LoadReport(const std::vector<ModuleLoad>& loads, const std::string& 
                     line +=
                         ": the library failed to load (a missing export, a missing runtime, or a build "
                         "for the other word size).";
+                else if (quake3e)
+                    line +=
+                        ": Quake3e tried no library, as with fs_restrict set (set fs_restrict 0 in its "
+                        "configuration), or the server is pure.";
                 else if (ioquake3)
                     line +=
                         ": it came first in the game's search path (ioquake3's home folder "

@@ -322,8 +322,12 @@ TEST(DebugConsole, EachModuleIsNamedLoadedOrWhatRanInstead) {
          "ui: the library " + mod + "uix86_64.dll was loaded.\r\nqagame: the library " + mod +
              "qagamex86_64.dll was loaded.\r\ncgame: the library " + mod + "cgamex86_64.dll was loaded.\r\n"},
         {"the home folder's bytecode came first; no map yet", "ioquake3.exe",
-         "Loading vm file vm/ui.qvm...\nui loaded in 1234 bytes on the hunk\n", false, true,
-         "ui: the bytecode vm/ui.qvm ran in place of the library: it came first in the game's search path "
+         "Loading vm file vm/ui.qvm...\nFile \"vm/ui.qvm\" found at "
+         "\"C:\\Users\\me\\AppData\\Roaming\\Quake3\\mymod\"\n"
+         "ui loaded in 1234 bytes on the hunk\n",
+         false, true,
+         "ui: the bytecode C:\\Users\\me\\AppData\\Roaming\\Quake3\\mymod\\vm\\ui.qvm ran in place of the "
+         "library: it came first in the game's search path "
          "(ioquake3's home folder %APPDATA%\\Quake3\\mymod is searched before the game folder), or the "
          "server is "
          "pure.\r\n"
@@ -360,10 +364,11 @@ TEST(DebugConsole, EachModuleIsNamedLoadedOrWhatRanInstead) {
          "menu.\r\n"
          "cgame: loads when a map starts; no map is set in the play settings, so start one from the game's "
          "menu.\r\n"},
-        {"Quake3e with fs_restrict loads no library", "quake3e.x64.exe", "Quake3e 1.3.6\n", false, false,
-         "ui: the game said nothing of it. Quake3e loads no library with fs_restrict set: set fs_restrict 0 "
-         "in its "
-         "configuration.\r\n"
+        {"Quake3e with fs_restrict goes straight to the bytecode", "quake3e.x64.exe",
+         "Loading vm file vm/ui.qvm...\n", false, true,
+         "ui: the bytecode vm/ui.qvm ran in place of the library: Quake3e tried no library, as with "
+         "fs_restrict "
+         "set (set fs_restrict 0 in its configuration), or the server is pure.\r\n"
          "qagame: loads when a map starts; no map is set in the play settings, so start one from the game's "
          "menu.\r\n"
          "cgame: loads when a map starts; no map is set in the play settings, so start one from the game's "
