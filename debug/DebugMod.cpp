@@ -269,7 +269,7 @@ void CTarnwickDlg::OnDebugMod() {
                            " Until it is written anew (Play Settings does it), Play Mod loads the native "
                            "modules too.";
         }
-    } else if (!readable && launcherText.find("vm_game 2") == std::string::npos) {
+    } else if (!readable && !launcherText.empty() && launcherText.find("vm_game 2") == std::string::npos) {
         launcherNote =
             "\r\n\r\nThe launcher " + launcherPath +
             " was edited, so Debug Mod started the game without its play settings. The game keeps "

@@ -564,6 +564,8 @@ TEST_F(Commands, AnUnreadableRecordStopsEveryCommandThatNeedsItsDirectory) {
     dlg.OnPlayMod();
     person.ExpectMessage(prefix + "No file was added.");
     dlg.OnAddFile();
+    person.ExpectMessage(prefix + "Nothing was built.");
+    dlg.OnDebugMod();
     EXPECT_TRUE(person.launches.empty());
 }
 
