@@ -158,14 +158,12 @@ std::string DebuggerSentence(const debug::Debugger& debugger, const std::string&
     switch (debugger.kind) {
         case debug::Debugger::visualStudio:
             return "under Visual Studio's debugger (" + debugger.path +
-                   "): open the mod's C files there, set breakpoints, and choose Debug > Start Debugging "
-                   "(F5) "
-                   "if the game has not started yet.";
+                   "): open the mod's C files there, set breakpoints, and choose Debug > Start "
+                   "Debugging (F5) if the game has not started yet.";
         case debug::Debugger::gdb:
             return "under gdb in a console window (" + debugger.path +
-                   "): set breakpoints there (break G_InitGame, or break g_main.c:<line>), then type run if "
-                   "the "
-                   "game has not started yet.";
+                   "): set breakpoints there (break G_InitGame, or break g_main.c:<line>), then type "
+                   "run if the game has not started yet.";
         case debug::Debugger::none:
             break;
     }
@@ -181,9 +179,8 @@ void CTarnwickDlg::OnDebugMod() {
     if (!number || !ReadProjectDirectory(number, directory, "Nothing was built.")) return;
     if (SameFolder(directory, m_strSourceDir)) {
         fw::ShowMessage(
-            "The original Quake source is not a mod: Debug Mod builds a mod and starts the game with it. "
-            "Select "
-            "a mod.");
+            "The original Quake source is not a mod: Debug Mod builds a mod and starts the game with "
+            "it. Select a mod.");
         return;
     }
     const std::string mod = ModName(directory), modDir = m_strGameDir + "\\" + mod;
@@ -269,12 +266,13 @@ void CTarnwickDlg::OnDebugMod() {
                            " Until it is written anew (Play Settings does it), Play Mod loads the native "
                            "modules too.";
         }
-    } else if (!readable && !launcherText.empty() && launcherText.find("vm_game 2") == std::string::npos) {
-        launcherNote =
-            "\r\n\r\nThe launcher " + launcherPath +
-            " was edited, so Debug Mod started the game without its play settings. The game keeps "
-            "vm_game 0 in its configuration: add +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 to the "
-            "launcher's start line, or Play Mod loads the native modules too.";
+    } else if (!readable && !launcherText.empty()) {
+        launcherNote = "\r\n\r\nThe launcher " + launcherPath +
+                       " was edited, so Debug Mod started the game without its play settings.";
+        if (launcherText.find("vm_game 2") == std::string::npos)
+            launcherNote +=
+                " The game keeps vm_game 0 in its configuration: add +set vm_game 2 +set vm_cgame 2 +set "
+                "vm_ui 2 to the launcher's start line, or Play Mod loads the native modules too.";
     }
 
     // The same console password as Play gives, so that a build reaches

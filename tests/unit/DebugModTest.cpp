@@ -327,10 +327,8 @@ TEST(DebugConsole, EachModuleIsNamedLoadedOrWhatRanInstead) {
          "ui loaded in 1234 bytes on the hunk\n",
          false, true,
          "ui: the bytecode C:\\Users\\me\\AppData\\Roaming\\Quake3\\mymod\\vm\\ui.qvm ran in place of the "
-         "library: it came first in the game's search path "
-         "(ioquake3's home folder %APPDATA%\\Quake3\\mymod is searched before the game folder), or the "
-         "server is "
-         "pure.\r\n"
+         "library: it came first in the game's search path (ioquake3's home folder "
+         "%APPDATA%\\Quake3\\mymod is searched before the game folder), or the server is pure.\r\n"
          "qagame: loads when a map starts; no map is set in the play settings, so start one from the game's "
          "menu.\r\n"
          "cgame: loads when a map starts; no map is set in the play settings, so start one from the game's "
@@ -419,9 +417,8 @@ TEST_F(DebugModCommand, WhatCannotBeBuiltIsNamedAndNothingIsBuiltOrStarted) {
 
     SelectProject(1);
     person.ExpectMessage(
-        "The original Quake source is not a mod: Debug Mod builds a mod and starts the game with it. Select "
-        "a "
-        "mod.");
+        "The original Quake source is not a mod: Debug Mod builds a mod and starts the game with it. "
+        "Select a mod.");
     dlg.OnDebugMod();
 
     SelectProject(2);
