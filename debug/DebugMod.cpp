@@ -25,76 +25,11 @@ namespace {
 // How long the game's console is watched for the modules' loads.
 const DWORD kWatchMs = 10000;
 const DWORD kWatchStepMs = 250;
-// How much of a console log from before tells it from a new one.
-const DWORD kHeadBytes = 4096;
-
-// What the console log held before the start: the game may append to it or
-// write it anew.
-struct LogMark {
-    bool existed = false;
-    unsigned long long size = 0;
-    std::string head;
-};
-
-// Reads `count` bytes of `file` from `offset` on (fewer at its end).
-std::string ReadAt(HANDLE file, unsigned long long offset, unsigned long long count) {
-    std::string bytes;
-    char buffer[65536];
-    while (count > 0) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const DWORD want = count < sizeof buffer ? static_cast<DWORD>(count) : sizeof buffer;
-        DWORD got = 0;
-        if (!ReadFile(file, buffer, want, &got, &at) || got == 0) break;
-        bytes.append(buffer, got);
-        offset += got;
-        count -= got;
-    }
-    return bytes;
-}
-
-HANDLE OpenShared(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-unsigned long long SizeOf(HANDLE file) {
-    LARGE_INTEGER size = {};
-    return GetFileSizeEx(file, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
-}
-
-LogMark MarkLog(const std::string& path) {
-    LogMark mark;
-    HANDLE file = OpenShared(path);
-    if (file == INVALID_HANDLE_VALUE) return mark;
-    mark.existed = true;
-    mark.size = SizeOf(file);
-    mark.head = ReadAt(file, 0, mark.size < kHeadBytes ? mark.size : kHeadBytes);
-    CloseHandle(file);
-    return mark;
-}
-
-// What the game wrote to its console log since `mark` was taken.
-std::string NewLogText(const std::string& path, const LogMark& mark) {
-    HANDLE file = OpenShared(path);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    const unsigned long long size = SizeOf(file);
-    std::string text;
-    // A log the game wrote anew is all new; one it appended to, from the
-    // old end on.
-    if (!mark.existed || size < mark.size || ReadAt(file, 0, mark.head.size()) != mark.head)
-        text = ReadAt(file, 0, size);
-    else
-        text = ReadAt(file, mark.size, size - mark.size);
-    CloseHandle(file);
-    return text;
-}
 
 // Watches the log until the modules that load at the start have an outcome
 // or the time is up, the window alive meanwhile but its commands waiting.
 std::vector<debug::ModuleLoad> WatchLog(HWND owner, const std::string& mod, const std::string& path,
-                                        const LogMark& mark, bool map, bool& wroteAnything) {
+                                        const debug::LogMark& mark, bool map, bool& wroteAnything) {
     char caption[256] = "";
     if (owner) {
         GetWindowTextA(owner, caption, sizeof caption);
@@ -106,7 +41,7 @@ std::vector<debug::ModuleLoad> WatchLog(HWND owner, const std::string& mod, cons
     WPARAM quitCode = 0;
     std::vector<debug::ModuleLoad> loads;
     for (;;) {
-        const std::string text = NewLogText(path, mark);
+        const std::string text = debug::NewLogText(path, mark);
         wroteAnything = !text.empty();
         loads = debug::ReadModuleLoads(text);
         if (debug::LoadsSettled(loads, map) || quit || GetTickCount() - started >= kWatchMs) break;
@@ -281,7 +216,7 @@ void CTarnwickDlg::OnDebugMod() {
     if (!play::ObtainConsolePassword(modDir + "\\vm", password, error)) password.clear();
     const debug::Debugger debugger = debug::FindDebugger(places);
     const std::string logPath = debug::ConsoleLogPath(m_strGameDir, program, mod, AppData());
-    const LogMark mark = MarkLog(logPath);
+    const debug::LogMark mark = debug::MarkLog(logPath);
     const std::string arguments = debug::GameArguments(mod, program, settings, password);
     if (!LaunchReported(debug::StartRequest(debugger, m_strGameDir, programPath, arguments))) return;
 

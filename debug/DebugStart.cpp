@@ -1,5 +1,7 @@
 #include "debug/DebugStart.h"
 
+#include <windows.h>
+
 #include "debug/NativeTarget.h"
 #include "framework/Strings.h"
 #include "play/ConsolePassword.h"
@@ -51,7 +53,64 @@ std::string After(const std::string& line, const std::string& start, const std::
     return fw::Trim(rest);
 }
 
+// How much of a console log from before tells it from a new one.
+const DWORD kHeadBytes = 4096;
+
+// Reads `count` bytes of `file` from `offset` on (fewer at its end).
+std::string ReadAt(HANDLE file, unsigned long long offset, unsigned long long count) {
+    std::string bytes;
+    char buffer[65536];
+    while (count > 0) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD want = count < sizeof buffer ? static_cast<DWORD>(count) : sizeof buffer;
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, want, &got, &at) || got == 0) break;
+        bytes.append(buffer, got);
+        offset += got;
+        count -= got;
+    }
+    return bytes;
+}
+
+HANDLE OpenShared(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+unsigned long long SizeOf(HANDLE file) {
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(file, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+}
+
 }  // namespace
+
+LogMark MarkLog(const std::string& path) {
+    LogMark mark;
+    HANDLE file = OpenShared(path);
+    if (file == INVALID_HANDLE_VALUE) return mark;
+    mark.existed = true;
+    mark.size = SizeOf(file);
+    mark.head = ReadAt(file, 0, mark.size < kHeadBytes ? mark.size : kHeadBytes);
+    CloseHandle(file);
+    return mark;
+}
+
+std::string NewLogText(const std::string& path, const LogMark& mark) {
+    HANDLE file = OpenShared(path);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    const unsigned long long size = SizeOf(file);
+    std::string text;
+    // A log the game wrote anew is all new; one it appended to, from the
+    // old end on.
+    if (!mark.existed || size < mark.size || ReadAt(file, 0, mark.head.size()) != mark.head)
+        text = ReadAt(file, 0, size);
+    else
+        text = ReadAt(file, mark.size, size - mark.size);
+    CloseHandle(file);
+    return text;
+}
 
 std::string GameArguments(const std::string& mod, const std::string& program,
                           const launcher::Settings& settings, const std::string& password) {

@@ -31,6 +31,19 @@ fw::ShellRequest StartRequest(const Debugger& debugger, const std::string& gameD
 std::string ConsoleLogPath(const std::string& gameDir, const std::string& program, const std::string& mod,
                            const std::string& appData);
 
+// What the console log held before the game started: the game may append
+// to it or write it anew.
+struct LogMark {
+    bool existed = false;
+    unsigned long long size = 0;
+    std::string head;
+};
+LogMark MarkLog(const std::string& path);
+
+// What the game wrote to its console log `path` since `mark` was taken: all
+// of a log written anew, else what was appended.
+std::string NewLogText(const std::string& path, const LogMark& mark);
+
 // What the game's console says about one module.
 struct ModuleLoad {
     enum State {

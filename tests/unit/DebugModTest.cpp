@@ -383,6 +383,36 @@ TEST(DebugConsole, EachModuleIsNamedLoadedOrWhatRanInstead) {
     }
 }
 
+// Only what the game writes after the start counts: a log of an earlier
+// start (which loaded the libraries) must not pass for this one's.
+TEST(DebugConsole, OnlyWhatTheGameWroteAfterTheStartIsRead) {
+    TempDir tmp;
+    const std::string log = tmp / "qconsole.log";
+    const std::string before =
+        "logfile opened on Thu Dec 17 09:00:00 2026\n"
+        "Loading DLL file: C:\\q3\\mymod\\uix86_64.dll\n"
+        "Sys_LoadGameDll(C:\\q3\\mymod\\uix86_64.dll) found vmMain function at 0x1\n";
+    const std::string now = "logfile opened on Fri Dec 18 10:00:00 2026\nLoading vm file vm/ui.qvm...\n";
+    // No log before: all of it.
+    debug::LogMark mark = debug::MarkLog(log);
+    EXPECT_EQ("", debug::NewLogText(log, mark));
+    WriteBytes(log, now);
+    EXPECT_EQ(now, debug::NewLogText(log, mark));
+    // The game writes it anew (ioquake3 with logfile 2), longer or shorter
+    // than before: all of it.
+    WriteBytes(log, before);
+    mark = debug::MarkLog(log);
+    EXPECT_EQ("", debug::NewLogText(log, mark));
+    WriteBytes(log, now);
+    EXPECT_EQ(now, debug::NewLogText(log, mark));
+    WriteBytes(log, now + std::string(before.size(), '-'));
+    EXPECT_EQ(now + std::string(before.size(), '-'), debug::NewLogText(log, mark));
+    // It appends (logfile 3 and 4): what came after.
+    WriteBytes(log, before + now);
+    EXPECT_EQ(now, debug::NewLogText(log, mark));
+    EXPECT_EQ(debug::ModuleLoad::bytecode, debug::ReadModuleLoads(debug::NewLogText(log, mark))[0].state);
+}
+
 // The command itself, up to the build: what it refuses before building.
 class DebugModCommand : public tarnwick_test::MainDialogTest {
 protected:
