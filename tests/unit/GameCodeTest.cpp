@@ -48,8 +48,9 @@ TEST(GameCode, TheDemoSourceHoldsTheThreeModules) {
         EXPECT_NE(std::string::npos, ReadBytes(source + "\\" + defs[m]).find("vmMain")) << defs[m];
         for (const std::string& file : code.modules[m].files) {
             const std::string native = fw::Replace(file, ".asm", ".c");
-            if (native != file)
+            if (native != file) {
                 EXPECT_NE(std::string::npos, ReadBytes(source + "\\" + native).find("dllEntry")) << native;
+            }
         }
     }
 }
