@@ -218,6 +218,7 @@ TEST_F(NativeModuleHost, TheRunningGameHoldsTheLibrary) {
     const std::string log = mod + "\\qconsole.log";
     for (int i = 0; i < 300 && !(Exists(log) && ReadBytes(log).find(kInit) != std::string::npos); ++i)
         Sleep(100);
+    ASSERT_TRUE(Exists(log));
     EXPECT_NE(std::string::npos, ReadBytes(log).find(kInit));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process.hProcess, 0));
     EXPECT_TRUE(MoveFileA((mod + "\\qagamex86_64.dll").c_str(), (mod + "\\qagame-aside-1.dll").c_str()))

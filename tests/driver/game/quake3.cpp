@@ -14,6 +14,8 @@
 // left to the .qvm is only reported. The libraries stay loaded while
 // quake3.wait exists, as a running game holds them.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shlobj.h>
 
 #include <cctype>
@@ -501,6 +503,8 @@ int main(int argc, char** argv) {
     fprintf(record, "%s\n%s\n%s\n", line, cwd, programFile);
     fclose(record);
 
+    // The console's lines as the log has them, line ends included.
+    _setmode(_fileno(stdout), _O_BINARY);
     const std::string programPath = programFile;
     const Program program = ProgramOf(programPath.substr(programPath.find_last_of("\\/") + 1));
     std::string map;
