@@ -52,7 +52,9 @@ done
 
 program=$(winepath -w "$game/ioquake3.x86_64.exe" 2>/dev/null)
 home=$(winepath -w "$work/home" 2>/dev/null)
-(cd "$game" && exec wine "$gdbserver" "localhost:$port" "$program" +set fs_game "$mod" +set sv_pure 0 \
+# Wine's gdbserver listens on every interface, whatever host it is given:
+# --once stops it listening as soon as this test's debugger is connected.
+(cd "$game" && exec wine "$gdbserver" --once "localhost:$port" "$program" +set fs_game "$mod" +set sv_pure 0 \
   +set vm_game 0 +set fs_homepath "$home" +set developer 1 +devmap q3dm1) >"$work/gdbserver.log" 2>&1 </dev/null &
 server_pid=$!
 for _ in $(seq 1 300); do
