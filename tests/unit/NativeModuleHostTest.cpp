@@ -69,8 +69,7 @@ protected:
 };
 
 std::string Args(const std::string& more) {
-    return std::string("+set fs_game ") + kMod + " +set sv_pure 0 +set vm_game 0 +set logfile 2 " + more +
-           " +devmap q3dm1";
+    return std::string("+set fs_game ") + kMod + " +set vm_game 0 +set logfile 2 " + more + " +devmap q3dm1";
 }
 
 // Each engine's names, folders and lines; the module's own line shows that
@@ -181,6 +180,15 @@ TEST_F(NativeModuleHost, IoQuake3FallsBackAndSearchesTheHomeFolderFirst) {
     output = Run("ioquake3.x86_64.exe", Args(""));
     EXPECT_NE(std::string::npos, output.find("Loading DLL file: " + home + "\\qagamex86_64.dll\n")) << output;
     EXPECT_NE(std::string::npos, output.find(kInit)) << output;
+    // The client module: a library only when the server is not pure (the
+    // demo's server module stands in for one: its INIT is command 0 too).
+    ASSERT_TRUE(PlaceProgram(ProgramDirectory() + "\\demo_qagame.dll", mod + "\\cgamex86_64.dll", why))
+        << why;
+    output = Run("ioquake3.x86_64.exe", Args("+set vm_cgame 0"));
+    EXPECT_NE(std::string::npos, output.find("Loading vm file vm/cgame.qvm...\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("cgamex86_64.dll")) << output;
+    output = Run("ioquake3.x86_64.exe", Args("+set vm_cgame 0 +set sv_pure 0"));
+    EXPECT_NE(std::string::npos, output.find("Loading DLL file: " + mod + "\\cgamex86_64.dll\n")) << output;
 }
 
 // A start that goes wrong: the settings it reads are the engine's, a call

@@ -425,8 +425,13 @@ bool Call(int module, int command, int a0 = 0, int a1 = 0, int a2 = 0, intptr_t*
 }
 
 bool StartModule(int module, const Program& program, const Folders& folders) {
-    const bool native = CvarInt(kVmSettings[module], 2) == 0;
-    if (program.engine == Engine::IoQuake3)
+    // A client on a pure server (sv_pure defaults to 1) takes its client
+    // module from the server's paks, as bytecode.
+    const bool pure = module == kCgame && CvarInt("sv_pure", 1) != 0;
+    const bool native = !pure && CvarInt(kVmSettings[module], 2) == 0;
+    if (program.engine == Engine::IoQuake3 && pure)
+        Printf("Loading vm file vm/%s.qvm...\n", kModuleNames[module]);
+    else if (program.engine == Engine::IoQuake3)
         LoadIoQuake3(module, native, program, folders);
     else if (program.engine == Engine::Quake3e)
         LoadQuake3e(module, native, program, folders);
