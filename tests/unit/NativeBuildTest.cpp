@@ -316,8 +316,19 @@ TEST_P(NativeToolchain, BuildsEachModuleAsALibraryAndOnlyWhatChanged) {
             SetFileTime(file, nullptr, nullptr, &old);
             CloseHandle(file);
         }
+        // A debugger keeps the program database of the library it has
+        // loaded open: the link writes a new one.
+        std::unique_ptr<tarnwick_test::HeldFile> debugger;
+        const std::string pdbs = project + "\\game\\vm\\x86_64\\qagamex86_64-";
+        if (!gcc && round == 0) {
+            debugger.reset(new tarnwick_test::HeldFile(pdbs + "1.pdb"));
+            ASSERT_TRUE(debugger->held());
+        }
         DeleteFileA(log.c_str());
         ASSERT_EQ(0, Compile(NativeArguments(compiler))) << console;
+        if (!gcc) {
+            EXPECT_TRUE(Exists(pdbs + std::to_string(round + 2) + ".pdb")) << console;
+        }
         EXPECT_TRUE(Contains(Summary("game"), "1 compiled, 2 up to date; linked")) << console;
         EXPECT_TRUE(Contains(Summary("cgame"), "0 compiled, 3 up to date;")) << console;
         EXPECT_TRUE(Contains(Summary("ui"), "0 compiled, 3 up to date;")) << console;
@@ -362,24 +373,30 @@ TEST_F(NativeBuild, NamesWhatStopsItOrWarns) {
         const char* arguments;  // after "/native "
         bool succeeds;
         std::vector<std::string> said;
+        // The libraries of before that the failed build leaves none of: those
+        // of the modules it did not finish.
+        std::vector<std::string> gone;
     } cases[] = {
         {"vmMain returning int on a 64-bit game",
          [&] { Edit("game\\g_main.c", MainFile("g_local.h", "int", "game: init\\n")); },
          "x86_64 arch gcc",
          true,
-         {"g_main.c(2): warning: vmMain returns int", "GAME_CLIENT_CONNECT", "BUILD SUCCEEDED"}},
+         {"g_main.c(2): warning: vmMain returns int", "GAME_CLIENT_CONNECT", "BUILD SUCCEEDED"},
+         {}},
         {"a .def without vmMain",
          [&] { Edit("game\\game.def", "EXPORTS\n\tdllEntry\n"); },
          "x86_64 arch gcc",
          false,
-         {"BUILD FAILED: game: qagame: qagamex86_64.dll does not export vmMain, which the game calls"}},
+         {"BUILD FAILED: game: qagame: qagamex86_64.dll does not export vmMain, which the game calls"},
+         {"qagamex86_64.dll"}},
         {"a platform header with no case for 64 bits",
          [&] { Edit("game\\q_platform.h", PlatformHeader(false)); },
          "x86_64 arch gcc",
          false,
          {"BUILD FAILED: ui: ",
           " did not compile: its platform header q_platform.h has no case for a 64-bit "
-          "(x86_64) library"}},
+          "(x86_64) library"},
+         {"qagamex86_64.dll", "cgamex86_64.dll", "uix86_64.dll"}},
         {"a 64-bit gcc for a 32-bit game",
          [&] {
              CreateDirectoryA(onlyGcc.c_str(), nullptr);
@@ -392,12 +409,14 @@ TEST_F(NativeBuild, NamesWhatStopsItOrWarns) {
          },
          "x86 arch gcc",
          false,
-         {"compiles for x86_64-w64-mingw32: a 32-bit game program needs mingw-w64's i686 compiler"}},
+         {"compiles for x86_64-w64-mingw32: a 32-bit game program needs mingw-w64's i686 compiler"},
+         {}},
         {"no qvmbuild",
          [&] { DeleteFileA((project + "\\qvmbuild.exe").c_str()); },
          "x86_64 arch gcc",
          false,
-         {"BUILD FAILED: the native build is qvmbuild's, and qvmbuild.exe is neither beside"}},
+         {"BUILD FAILED: the native build is qvmbuild's, and qvmbuild.exe is neither beside"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,10 +425,7 @@ TEST_F(NativeBuild, NamesWhatStopsItOrWarns) {
         EXPECT_EQ(c.succeeds ? 0 : 1, Compile(std::string("/native ") + c.arguments)) << console;
         for (const std::string& text : c.said)
             EXPECT_TRUE(Contains(console, text)) << text << "\n" << console;
-        if (!c.succeeds && std::string(c.name) != "no qvmbuild") {
-            for (const char* library : {"qagamex86_64.dll", "cgamex86_64.dll", "uix86_64.dll"})
-                EXPECT_FALSE(Exists(modFolder + "\\" + library)) << library;
-        }
+        for (const std::string& library : c.gone) EXPECT_FALSE(Exists(modFolder + "\\" + library)) << library;
         WriteSource();
         environment.pop_back();
         UseCompilers(ProgramDirectory() + "\\compilers");
