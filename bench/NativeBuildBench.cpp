@@ -97,6 +97,7 @@ double Build(const std::string& project, const std::string& arguments, std::stri
 
 struct Figures {
     std::vector<double> full, edited, unchanged;
+    std::string firstOutput;  // of the first full build
 };
 
 // Full (everything the kind of build made removed first), one file edited,
@@ -112,6 +113,7 @@ bool Measure(const std::string& project, const std::string& arguments, const std
             DeleteFileA(path.c_str());
         }
         const double full = Build(project, arguments, output);
+        if (round == 0) figures.firstOutput = output;
         WriteBytes(edited, original + "\n// edited " + std::to_string(round) + "\n");
         const double one = full < 0 ? -1 : Build(project, arguments, output);
         const double none = one < 0 ? -1 : Build(project, arguments, output);
@@ -179,6 +181,11 @@ int main(int argc, char** argv) {
         line("full", native.full, bytecode.full);
         line("one C file edited", native.edited, bytecode.edited);
         line("nothing changed", native.unchanged, bytecode.unchanged);
+        // What the full native build did, as it said.
+        for (const std::string& said : tarnwick_test::Split(native.firstOutput, "\r\n"))
+            if (said.compare(0, 4, "ui: ") == 0 || said.compare(0, 7, "cgame: ") == 0 ||
+                said.compare(0, 6, "game: ") == 0 || said.find("GAME_CLIENT_CONNECT") != std::string::npos)
+                printf("native build, full: %s\n", said.c_str());
         fflush(stdout);
     }
     tarnwick_test::RemoveTree(base);
