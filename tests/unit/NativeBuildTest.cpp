@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -301,21 +302,44 @@ TEST_P(NativeToolchain, BuildsEachModuleAsALibraryAndOnlyWhatChanged) {
             << console;
     EXPECT_EQ(std::vector<std::string>{}, ToolsRun());
 
-    // One file edited: one compile, one link. Put back with an older time,
-    // it is built again all the same.
+    // A change compiles what it reaches: one file edited; the file put back
+    // with an older time; a header that every file includes; another define
+    // for the server module (from the game code's description, which
+    // compile.bat reads). A module is linked again when an object of it
+    // came out different: here after the edits; objects the same as before
+    // (a blank line in a header, a define no code reads) link nothing.
     const std::string before = ReadBytes(project + "\\game\\g_main.c");
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "edited" : "put back with an older time");
-        if (round == 0) {
-            Edit("game\\g_main.c", MainFile("g_local.h", "intptr_t", "game: edited\\n"));
-        } else {
-            Edit("game\\g_main.c", before);
-            HANDLE file = CreateFileA((project + "\\game\\g_main.c").c_str(), FILE_WRITE_ATTRIBUTES, 0,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-            FILETIME old = {0, 0x01d00000};
-            SetFileTime(file, nullptr, nullptr, &old);
-            CloseHandle(file);
-        }
+    const struct Change {
+        const char* name;
+        std::function<void()> make;
+        int compiled[3];  // game, cgame, ui
+        bool linked;      // the modules that compiled, and only those
+    } changes[] = {
+        {"one file edited",
+         [&] { Edit("game\\g_main.c", MainFile("g_local.h", "intptr_t", "game: edited\\n")); },
+         {1, 0, 0},
+         true},
+        {"put back with an older time",
+         [&] {
+             Edit("game\\g_main.c", before);
+             HANDLE file = CreateFileA((project + "\\game\\g_main.c").c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+             FILETIME old = {0, 0x01d00000};
+             SetFileTime(file, nullptr, nullptr, &old);
+             CloseHandle(file);
+         },
+         {1, 0, 0},
+         true},
+        {"a header",
+         [&] { Edit("game\\q_shared.h", ReadBytes(project + "\\game\\q_shared.h") + "\n"); },
+         {3, 3, 3},
+         false},
+        {"a define", [&] { Edit("gamecode.dat", "game=-DQ3_VM -DQAGAME\r\n"); }, {3, 0, 0}, false},
+    };
+    int round = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
         // A debugger keeps the program database of the library it has
         // loaded open: the link writes a new one.
         std::unique_ptr<tarnwick_test::HeldFile> debugger;
@@ -326,15 +350,27 @@ TEST_P(NativeToolchain, BuildsEachModuleAsALibraryAndOnlyWhatChanged) {
         }
         DeleteFileA(log.c_str());
         ASSERT_EQ(0, Compile(NativeArguments(compiler))) << console;
-        if (!gcc) {
+        if (!gcc && change.linked) {
             EXPECT_TRUE(Exists(pdbs + std::to_string(round + 2) + ".pdb")) << console;
         }
-        EXPECT_TRUE(Contains(Summary("game"), "1 compiled, 2 up to date; linked")) << console;
-        EXPECT_TRUE(Contains(Summary("cgame"), "0 compiled, 3 up to date;")) << console;
-        EXPECT_TRUE(Contains(Summary("ui"), "0 compiled, 3 up to date;")) << console;
-        if (!gcc) {
-            EXPECT_EQ((std::vector<std::string>{"cl", "link"}), ToolsRun());
+        int compiles = 0;
+        const char* const subs[] = {"game", "cgame", "ui"};
+        for (int i = 0; i < 3; ++i) {
+            const int n = change.compiled[i];
+            compiles += n;
+            EXPECT_TRUE(Contains(Summary(subs[i]), std::to_string(n) + " compiled, " + std::to_string(3 - n) +
+                                                       " up to date; " +
+                                                       (n && change.linked ? "linked" : "")))
+                << console;
         }
+        if (!gcc) {
+            const std::vector<std::string> tools = ToolsRun();
+            EXPECT_EQ(compiles, std::count(tools.begin(), tools.end(), std::string("cl")));
+            if (change.linked) {
+                EXPECT_EQ(compiles + 1, static_cast<int>(tools.size()));
+            }
+        }
+        ++round;
     }
 }
 
