@@ -382,19 +382,26 @@ TEST_F(NativeBuild, RenamesAsideALibraryAGameHolds) {
     const std::string library = modFolder + "\\qagamex86_64.dll",
                       aside = modFolder + "\\qagamex86_64-aside-1.dll";
     const std::string built = ReadBytes(library);
+    // The module under another name that an engine of another build loads,
+    // held too: it goes, removed or set aside.
+    const std::string other = modFolder + "\\qagame.dll";
+    ASSERT_TRUE(CopyFileA(library.c_str(), other.c_str(), FALSE));
     {
-        tarnwick_test::HeldFile game(library, true);
-        ASSERT_TRUE(game.held());
+        tarnwick_test::HeldFile game(library, true), otherGame(other, true);
+        ASSERT_TRUE(game.held() && otherGame.held());
         DeleteFileA((library + ".held").c_str());
+        DeleteFileA((other + ".held").c_str());
         Edit("game\\g_main.c", MainFile("g_local.h", "intptr_t", "game: edited\\n"));
         ASSERT_EQ(0, Compile(NativeArguments("gcc"))) << console;
         EXPECT_TRUE(Contains(console, library + " is set aside as qagamex86_64-aside-1.dll")) << console;
         EXPECT_EQ(built, ReadBytes(aside));
         EXPECT_NE(built, ReadBytes(library));
         EXPECT_TRUE(Contains(console, "BUILD SUCCEEDED")) << console;
+        EXPECT_FALSE(Exists(other));
     }
     ASSERT_EQ(0, Compile(NativeArguments("gcc"))) << console;
     EXPECT_FALSE(Exists(aside));
+    EXPECT_FALSE(Exists(modFolder + "\\qagame-aside-1.dll"));
     EXPECT_TRUE(Exists(library));
 }
 
