@@ -87,7 +87,7 @@ intptr_t Syscall(intptr_t number, ...) {
 }
 
 // A mod's project in <root>\proj\mymod, its modules going to the game's
-// folder <root>\game\mymod as New Mod writes them; its compile.bat and
+// folder <root>\Quake III Arena (1.32)\mymod as New Mod writes them; its compile.bat and
 // qvmbuild.exe from beside the tests, the stand-in bytecode toolchain in
 // <root>\proj\bin_nt, where compile.bat looks.
 class NativeBuild : public ::testing::Test {
@@ -95,11 +95,13 @@ protected:
     void SetUp() override {
         root = dir.path();
         project = root + "\\proj\\mymod";
-        modFolder = root + "\\game\\mymod";
+        // The game where it is installed by default, blanks and brackets and
+        // all.
+        modFolder = root + "\\Quake III Arena (1.32)\\mymod";
         log = root + "\\standins.log";
-        for (const char* d :
-             {"proj", "proj\\mymod", "proj\\bin_nt", "game", "game\\mymod", "proj\\mymod\\game",
-              "proj\\mymod\\cgame", "proj\\mymod\\ui", "proj\\mymod\\q3_ui"})
+        for (const char* d : {"proj", "proj\\mymod", "proj\\bin_nt", "Quake III Arena (1.32)",
+                              "Quake III Arena (1.32)\\mymod", "proj\\mymod\\game", "proj\\mymod\\cgame",
+                              "proj\\mymod\\ui", "proj\\mymod\\q3_ui"})
             ASSERT_TRUE(CreateDirectoryA((root + "\\" + d).c_str(), nullptr)) << d;
         std::string why;
         ASSERT_TRUE(tarnwick_test::PlaceToolchain(root + "\\proj\\bin_nt", why)) << why;
