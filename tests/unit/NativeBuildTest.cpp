@@ -87,9 +87,9 @@ intptr_t Syscall(intptr_t number, ...) {
 }
 
 // A mod's project in <root>\proj\mymod, its modules going to the game's
-// folder <root>\Quake III Arena (1.32)\mymod as New Mod writes them; its compile.bat and
-// qvmbuild.exe from beside the tests, the stand-in bytecode toolchain in
-// <root>\proj\bin_nt, where compile.bat looks.
+// folder <root>\Quake III Arena (1.32)\mymod as New Mod writes them; its
+// compile.bat and qvmbuild.exe from beside the tests, the stand-in bytecode
+// toolchain in <root>\proj\bin_nt, where compile.bat looks.
 class NativeBuild : public ::testing::Test {
 protected:
     void SetUp() override {
