@@ -7,7 +7,8 @@
 // Linux path Wine maps it to (what `winepath -u` prints), starts
 // gcc-under-wine.sh beside it with them, which runs the real compiler and
 // leaves what it printed and its exit code in files; those it waits for,
-// prints and ends with. Its name chooses the compiler: as
+// prints (the Linux paths in it spelled as Windows paths again) and ends
+// with. Its name chooses the compiler: as
 // i686-w64-mingw32-gcc.exe the 32-bit one, under any other name the 64-bit
 // one.
 #include <windows.h>
@@ -87,6 +88,28 @@ std::string Slurp(const std::string& path) {
     return bytes;
 }
 
+// What the compiler printed with the Linux paths of the drives spelled as
+// Windows paths again, as a Windows gcc names the files it was given.
+std::string ToWindows(UnixFileName unixName, std::string text) {
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
+        const wchar_t root[] = {drive, L':', L'\\', 0};
+        char* converted = unixName(root);
+        if (!converted) continue;
+        std::string prefix = converted;
+        HeapFree(GetProcessHeap(), 0, converted);
+        if (prefix.empty() || prefix == "/") continue;
+        if (prefix.back() != '/') prefix += '/';
+        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+            const std::string windows = std::string(1, static_cast<char>(drive)) + ":\\";
+            text.replace(at, prefix.size(), windows);
+            at += windows.size();
+            for (; at < text.size() && std::string(":\r\n\t '\"()").find(text[at]) == std::string::npos; ++at)
+                if (text[at] == '/') text[at] = '\\';
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 int main() {
@@ -139,7 +162,7 @@ int main() {
         }
         Sleep(10);
     }
-    const std::string printed = Slurp(output);
+    const std::string printed = ToWindows(unixName, Slurp(output));
     std::fwrite(printed.data(), 1, printed.size(), stdout);
     std::fflush(stdout);
     const int code = std::atoi(Slurp(status).c_str());
