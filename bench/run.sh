@@ -29,10 +29,12 @@ say "running the benchmarks"
 # TARNWICK_BENCH_REAL_SOURCE (Windows paths) give the qvmbuild bench its
 # section with a real toolchain; without them it says so and skips it.
 # TARNWICK_BENCH_GAME_CODE (Windows paths of code folders, ";" between)
-# gives the include follower's bench its trees.
+# gives the include follower's bench its trees. TARNWICK_BENCH_GAME_SOURCE
+# (a game source's code folder) and TARNWICK_BENCH_REAL_TOOLCHAIN give the
+# native build's bench its source and the bytecode build it is set against.
 status=0
 # One after another: each would slow the others down.
-for bench in listing newmod addfile includes qvmbuild package reload; do
+for bench in listing newmod addfile includes qvmbuild package reload native; do
   wine "$build_dir/bin/tarnwick_${bench}_bench.exe" "$@" </dev/null || status=1
 done
 wine "$build_dir/bin/tarnwick_peak_bench.exe" </dev/null || status=1

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "qvmbuild/Diagnostics.h"
+#include "qvmbuild/Native.h"
 #include "qvmbuild/Report.h"
 
 namespace qvmbuild {
@@ -11,7 +12,7 @@ namespace {
 
 // A compile that ended: its object moved into place and recorded, or, when
 // it failed, no object that a later build could take for its.
-void Ended(Job& job, bool succeeded, Files& files, Report& report) {
+void Ended(Job& job, bool succeeded, const std::string& output, Files& files, Report& report) {
     Module& module = *job.module;
     const std::string& sub = module.given.sub;
     DWORD error = 0;
@@ -28,7 +29,10 @@ void Ended(Job& job, bool succeeded, Files& files, Report& report) {
         module.SaveRecord(false);
         return;
     } else {
-        report.Failed(sub, job.line->file + " did not compile.", job.line->file);
+        report.Failed(sub,
+                      job.native ? NativeCompileFailure(job.line->file, output, job.arch)
+                                 : job.line->file + " did not compile.",
+                      job.line->file);
     }
     Remove(job.part);
     Remove(job.object);
@@ -51,16 +55,19 @@ void RunJobs(std::vector<std::unique_ptr<Job>>& jobs, int places, Files& files, 
                running.count(Lower(jobs[next]->object)) == 0) {
             Job& job = *jobs[next++];
             Module& module = *job.module;
-            if (module.compiler.empty()) {
+            if (job.native) {
+                // Its command is made already.
+            } else if (module.compiler.empty()) {
                 report.Failed(module.given.sub, job.line->file + " could not be compiled: " +
                                                     Words(module.given.rule)[0] + " was not found.");
                 break;
+            } else {
+                job.run.program = module.compiler;
+                job.run.command = "\"" + module.compiler + "\"";
+                for (const std::string& argument : module.arguments) job.run.command += " " + argument;
+                job.run.command += " -o " + ObjectOf(job.line->file) + "." + kPart + " " + job.line->file;
+                job.run.directory = module.vmDir;
             }
-            job.run.program = module.compiler;
-            job.run.command = "\"" + module.compiler + "\"";
-            for (const std::string& argument : module.arguments) job.run.command += " " + argument;
-            job.run.command += " -o " + ObjectOf(job.line->file) + "." + kPart + " " + job.line->file;
-            job.run.directory = module.vmDir;
             std::string why;
             if (!runner.Start(job.run, why)) {
                 Print(why + "\r\n");
@@ -83,9 +90,12 @@ void RunJobs(std::vector<std::unique_ptr<Job>>& jobs, int places, Files& files, 
         if (run->exitCode == 0) start();
         std::string output = run->output;
         if (!output.empty() && output.back() != '\n') output += "\r\n";
+        // A native compiler names its files as editors read them already.
         Print("[" + std::to_string(++ended) + "/" + std::to_string(n) + "] " + job->line->file + "\r\n" +
-              output + CompileDiagnostics(output, job->module->vmDir, run->exitCode != 0));
-        Ended(*job, run->exitCode == 0, files, report);
+              output +
+              (job->native ? std::string()
+                           : CompileDiagnostics(output, job->module->vmDir, run->exitCode != 0)));
+        Ended(*job, run->exitCode == 0, output, files, report);
         running.erase(Lower(job->object));
     }
 }

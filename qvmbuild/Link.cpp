@@ -80,13 +80,19 @@ bool Linker::Assemble(Module& module, Files& files, Report& report) {
     // With the option that makes the engine project's q3asm write the
     // header the original game loads.
     // The toolchain's own options follow, once each.
-    bool vq3 = false;
+    bool vq3 = false, mapAsked = false;
     std::string options;
     for (const std::string& option : module.linkOptions) {
         vq3 = vq3 || option == "-vq3";
+        mapAsked = mapAsked || option == "-m";
         options += " " + option;
     }
-    if (!vq3 && TakesVq3(module.vmDir)) options = " -vq3" + options;
+    // Only the engine project's q3asm takes -vq3, and it writes the map of
+    // the module's symbols, which the engines read with developer 1, only
+    // when given -m; the original one writes it always.
+    const bool engine = vq3 || TakesVq3(module.vmDir);
+    if (!vq3 && engine) options = " -vq3" + options;
+    if (engine && !mapAsked) options += " -m";
     run.command = "\"" + m_q3asm + "\"" + options + " -f " + listName;
     run.directory = module.vmDir;
     std::string why;
@@ -118,10 +124,20 @@ bool Linker::Assemble(Module& module, Files& files, Report& report) {
     // The original q3asm's map, under the module's own name; the map of an
     // earlier link is not this module's.
     const std::string map = Stem(module.path) + ".map";
+    // The engines read vm\<module>.map by the name they load the module by:
+    // the game module's copy, qagame, has one too.
+    const std::string copyMap = module.copy.empty() ? std::string() : Stem(module.copy) + ".map";
     if (StateOf(partMap).exists) {
+        if (!copyMap.empty() && Lower(copyMap) != Lower(map)) {
+            const std::string copyPart = PartOf(copyMap);
+            if (!CopyFileA(partMap.c_str(), copyPart.c_str(), FALSE) ||
+                !MoveIntoPlace(copyPart, copyMap, error))
+                Remove(copyPart);
+        }
         if (!MoveIntoPlace(partMap, map, error)) Remove(partMap);
     } else {
         Remove(map);
+        if (!copyMap.empty() && Lower(copyMap) != Lower(map)) Remove(copyMap);
     }
     files.Forget(module.path);
     record.hasModule = true;

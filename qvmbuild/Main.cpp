@@ -3,8 +3,12 @@
 // a time. compile.bat runs it once per build, from the project directory:
 //
 //   qvmbuild [-j N] [-c <copy>] [-r <report file>] [-l <log file>]
-//            [-a "<q3asm options>"] [-t] <sub> "<module path>" "<compile rule>" [...]
+//            [-a "<q3asm options>"] [-t] [-n x86_64|x86 -k gcc|cl [-p]]
+//            <sub> "<module path>" "<compile rule>" [...]
 //
+// With -n it builds the modules as libraries of the machine instead (see
+// Native.h): -n the game program's word size, -k the compiler, -p the
+// library names without the word size (<module>.dll).
 // For each module it reads <sub>\<sub>.bat (with -t, the project's template
 // <sub>.dat): each "call ..\compile <file>" line is a compile, which it runs
 // as "<compile rule> <file>" in <sub>\vm, where the batch would; the
@@ -35,6 +39,7 @@
 #include "qvmbuild/Hold.h"
 #include "qvmbuild/JobPool.h"
 #include "qvmbuild/Link.h"
+#include "qvmbuild/Native.h"
 #include "qvmbuild/Options.h"
 #include "qvmbuild/Plan.h"
 #include "qvmbuild/Project.h"
@@ -87,6 +92,7 @@ int Build(const Options& options, int jobs) {
         report.Write(reportFile);
         return kFailed;
     }
+    if (!options.native.empty()) return BuildNative(options, project, report, reportFile, jobs, hold);
 
     const uint64_t start = Now();
     for (Module& module : project.modules) {

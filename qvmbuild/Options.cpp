@@ -6,7 +6,7 @@ namespace qvmbuild {
 
 const char kUsage[] =
     "usage: qvmbuild [-j N] [-c <copy of the game module>] [-r <report file>] [-l <log file>]\r\n"
-    "                [-a \"<q3asm options>\"] [-t]\r\n"
+    "                [-a \"<q3asm options>\"] [-t] [-n x86_64|x86 -k gcc|cl [-p]]\r\n"
     "                <sub> \"<module path>\" \"<compile rule>\" [<sub> \"<module path>\" \"<compile "
     "rule>\"]...\r\n";
 
@@ -70,12 +70,29 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.linkOptions = argv[++i];
         } else if (arg == "-t") {
             options.templates = true;
+        } else if (arg == "-n" || arg == "-k") {
+            const bool arch = arg == "-n";
+            const std::string value = i + 1 < argc ? argv[++i] : "";
+            if (arch ? value != "x86_64" && value != "x86" : value != "gcc" && value != "cl") {
+                error =
+                    arch ? "-n takes the word size of the game program, x86_64 or x86, not \"" + value + "\"."
+                         : "-k takes the compiler, gcc or cl, not \"" + value + "\".";
+                return false;
+            }
+            (arch ? options.native : options.compiler) = value;
+        } else if (arg == "-p") {
+            options.plainNames = true;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg + ".";
             return false;
         } else {
             positional.push_back(arg);
         }
+    }
+    if (options.native.empty() != options.compiler.empty() ||
+        (options.plainNames && options.native.empty())) {
+        error = "a native build needs both -n and -k (and -p goes with them).";
+        return false;
     }
     if (positional.empty() || positional.size() % 3 != 0) {
         error = "each module needs its subproject, its path and its compile rule.";

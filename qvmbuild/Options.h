@@ -28,6 +28,13 @@ struct Options {
     // The project's build templates stand in for its subproject batches
     // and lists (the game source, whose own batches are never run).
     bool templates = false;
+    // A native build (-n): the modules as libraries of the machine, for the
+    // game program's word size ("x86_64" or "x86"), by the compiler -k
+    // names ("gcc" or "cl"); -p names them <module>.dll, without the word
+    // size.
+    std::string native;
+    std::string compiler;
+    bool plainNames = false;
     std::vector<ModuleArguments> modules;
 };
 

@@ -25,6 +25,10 @@ struct Job {
     std::string object;  // full path of its .asm
     std::string part;    // what lcc writes, moved to `object` when whole
     ObjectEntry entry;
+    // Set before the pool starts it: a native compile, whose output is the
+    // compiler's own and whose failure may need a word of its own.
+    bool native = false;
+    std::string arch;
     Run run;
 };
 

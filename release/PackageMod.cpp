@@ -27,7 +27,10 @@ namespace {
 const char* const kBuildExtensions[] = {"asm", "q3asm", "bat", "bak", "exe", "pk3", "log", "part",
                                         // The published source's own build and project files, which come with
                                         // a copy of it.
-                                        "def", "sh", "vcproj", "sln", "lnt", "plg", "dsp", "dsw", "mak"};
+                                        "def", "sh", "vcproj", "sln", "lnt", "plg", "dsp", "dsw", "mak",
+                                        // The native modules of a debug build and their debug information:
+                                        // no engine loads a library from a pk3.
+                                        "dll", "pdb"};
 // Sources, headers and compiler lists, except where the game reads them:
 // the bot library reads its .c and .h files under botfiles, the renderer
 // fonts/fontImage_<n>.dat.

@@ -16,6 +16,7 @@ TARNWICK_PACKAGES=(
   clang-format
   git unzip
   locales
+  gdb-mingw-w64 gdb-mingw-w64-target
   ioquake3-server openarena-081-maps openarena-081-misc
 )
 

@@ -7,6 +7,13 @@ rem   compile FILE.c    compiles that one file to FILE.asm in the current
 rem                     directory, SUB\vm; the compile lines of the
 rem                     subproject batches call it so, through the small
 rem                     SUB\compile.bat that forwards to this file
+rem   compile /native ARCH NAMES COMPILER [ENVIRONMENT]
+rem                     the same modules as libraries of the machine, for a
+rem                     debugger: ARCH x86_64 or x86 (the game program's
+rem                     word size), NAMES arch (qagamex86_64.dll) or plain
+rem                     (qagame.dll), COMPILER gcc (mingw-w64) or cl (Visual
+rem                     C++, after the environment batch ENVIRONMENT, such
+rem                     as vcvars64.bat). qvmbuild builds them.
 rem
 rem The tools, lcc (or q3lcc) and q3asm, are taken from the folder that
 rem gamecode.dat names as the source's own toolchain (tools=), else from
@@ -34,6 +41,7 @@ rem The game source itself (the project that gamesource.dat, written by
 rem setup in the console's code page, names) is built from the templates
 rem into its own vm folder: its own batches, lists and one-file
 rem compile.bat files are never run or changed.
+if /i "%~1"=="/native" goto native
 if not "%~1"=="" goto compile_one
 
 setlocal
@@ -71,6 +79,7 @@ rem which fails the build even where a batch goes on to link. The modules
 rem and the qagame copy of before go first, so that a failed build leaves
 rem none of them but what it built itself.
 for %%o in (%OUTPUTS% "%QAGAME%") do if exist "%%~o" del "%%~o"
+call :map_option
 set "Q3BUILD_MARK=%TEMP%\q3build-%RANDOM%-%RANDOM%.failed"
 if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
 call :make_wrapper
@@ -78,6 +87,10 @@ for %%s in (ui cgame game) do if not defined REASON call :batch %%s
 if exist "%Q3BUILD_MARK%" del "%Q3BUILD_MARK%"
 call :remove_wrapper
 if defined REASON goto failed
+rem The engines read the map by the name they load the module by.
+for %%m in ("%OUTPUT%") do set "MAP=%%~dpnm.map"
+for %%m in ("%QAGAME%") do set "QAGAME_MAP=%%~dpnm.map"
+if exist "%MAP%" if /i not "%MAP%"=="%QAGAME_MAP%" copy /y "%MAP%" "%QAGAME_MAP%" >nul
 if /i "%OUTPUT%"=="%QAGAME%" goto succeeded
 rem The copy is written under another name and moved into place whole.
 copy /y "%OUTPUT%" "%QAGAME%.part" >nul && move /y "%QAGAME%.part" "%QAGAME%" >nul
@@ -131,6 +144,80 @@ pause
 endlocal & exit /b %RESULT%
 
 
+rem The native build: qvmbuild compiles the same files with gcc or cl into
+rem SUB\vm\ARCH and links each module into the mod's folder, the one above
+rem its vm folder. A library that a running game holds is renamed aside.
+:native
+setlocal
+set "PROJECT=%~dp0"
+set "RESULT=0"
+set "REASON="
+cd /d "%PROJECT%"
+set "Q3BUILD_LOG=%PROJECT%compile.log"
+type nul >"%Q3BUILD_LOG%" 2>nul
+if not exist "%Q3BUILD_LOG%" set "Q3BUILD_LOG="
+if defined Q3BUILD_LOG for %%f in ("%Q3BUILD_LOG%") do if not "%%~zf"=="0" set "Q3BUILD_LOG="
+set "ARCH=%~2"
+set "NAMES=%~3"
+set "NATIVE_COMPILER=%~4"
+set "ENVIRONMENT=%~5"
+set "LINE=Building the libraries of %PROJECT%"
+call :show
+set "SUFFIX=%ARCH%"
+set "PLAIN="
+if /i "%NAMES%"=="plain" set "SUFFIX="
+if /i "%NAMES%"=="plain" set "PLAIN=-p"
+if not "%ARCH%"=="x86_64" if not "%ARCH%"=="x86" set "REASON=compile /native takes the word size x86_64 or x86 first (given: %ARCH%)."
+if not defined REASON if /i not "%NAMES%"=="arch" if /i not "%NAMES%"=="plain" set "REASON=compile /native takes the library names arch or plain second (given: %NAMES%)."
+if not defined REASON if /i not "%NATIVE_COMPILER%"=="gcc" if /i not "%NATIVE_COMPILER%"=="cl" set "REASON=compile /native takes the compiler gcc or cl third (given: %NATIVE_COMPILER%)."
+if defined REASON goto native_failed
+call :read_gamecode
+rem qvmbuild is found as for the bytecode build: beside this file, else
+rem beside the game's toolchain (which the libraries themselves do not use).
+call :find_toolchain
+call :find_qvmbuild
+if not defined QVMBUILD set "REASON=the native build is qvmbuild's, and qvmbuild.exe is neither beside %~f0 nor beside the toolchain."
+if defined REASON goto native_failed
+if defined ENVIRONMENT if not exist "%ENVIRONMENT%" set "REASON=the compiler environment batch %ENVIRONMENT% does not exist."
+if defined REASON goto native_failed
+if defined ENVIRONMENT call "%ENVIRONMENT%" >nul
+cd /d "%PROJECT%"
+call :which_project
+set "ARGS="
+set "OUTPUTS="
+for %%s in (ui cgame game) do call :output %%s
+if defined REASON goto native_failed
+for %%o in ("%OUTPUT%") do set "QAGAME=%%~dpoqagame.qvm"
+set "TEMPLATES="
+if defined GAME_SOURCE set "TEMPLATES=-t"
+set "KEEP="
+if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
+set "REPORT=%TEMP%\qvmbuild-%RANDOM%-%RANDOM%.failed"
+set "LOGGED="
+if defined Q3BUILD_LOG set LOGGED=-l "%Q3BUILD_LOG%"
+"%QVMBUILD%" -n %ARCH% %PLAIN% -k %NATIVE_COMPILER% -r "%REPORT%" %LOGGED% %TEMPLATES% %KEEP% %ARGS%
+set "STATUS=%errorlevel%"
+if exist "%REPORT%" set /p REASON=<"%REPORT%"
+if exist "%REPORT%" del "%REPORT%"
+if "%STATUS%"=="0" goto native_succeeded
+if not defined REASON set "REASON=qvmbuild stopped the build, as the lines above say."
+:native_failed
+set "RESULT=1"
+set "LINE="
+call :show
+set "LINE=BUILD FAILED: %REASON%"
+call :show
+goto finish
+:native_succeeded
+set "LINE="
+call :show
+for %%p in ("%QAGAME%") do set "LIBRARIES=%%~dpp.."
+for %%d in ("%LIBRARIES%") do set "LIBRARIES=%%~fd"
+set "LINE=BUILD SUCCEEDED: ui%SUFFIX%.dll, cgame%SUFFIX%.dll and qagame%SUFFIX%.dll are built in %LIBRARIES%"
+call :show
+goto finish
+
+
 rem Prints LINE on the console, and into the log when there is one. Its
 rem text goes through a for variable, whose value is not read as part of
 rem the command. (No line holds a wildcard, which for would look up.)
@@ -174,10 +261,11 @@ call :show
 exit /b 1
 :find_qvmbuild
 set "QVMBUILD="
+set "TOOLS="
 if exist "%PROJECT%qvmbuild.exe" set "QVMBUILD=%PROJECT%qvmbuild.exe"
 if defined QVMBUILD exit /b 0
-for %%t in ("%Q3BUILD_LCC%") do set "TOOLS=%%~dpt"
-if exist "%TOOLS%qvmbuild.exe" set "QVMBUILD=%TOOLS%qvmbuild.exe"
+if defined Q3BUILD_LCC for %%t in ("%Q3BUILD_LCC%") do set "TOOLS=%%~dpt"
+if defined TOOLS if exist "%TOOLS%qvmbuild.exe" set "QVMBUILD=%TOOLS%qvmbuild.exe"
 exit /b 0
 
 rem The toolchain alone, for both roles: sets Q3BUILD_LCC, Q3ASM and
@@ -334,7 +422,7 @@ if exist "%Q3BUILD_MARK%" goto source_linked
 >"tarnwick-%SUB%.q3asm" echo -o "%OUTPUT%"
 type "%PROJECT%build%SUB%.dat" >>"tarnwick-%SUB%.q3asm"
 if defined Q3BUILD_WRAP goto source_wrapped
-"%Q3ASM%" %Q3BUILD_LINK% -f tarnwick-%SUB%
+"%Q3ASM%" %Q3BUILD_LINK% %Q3BUILD_MAP% -f tarnwick-%SUB%
 goto source_assembled
 :source_wrapped
 call "%Q3BUILD_WRAP%\q3asm.bat" -f tarnwick-%SUB%
@@ -374,13 +462,13 @@ if defined Q3BUILD_LOG set "Q3BUILD_TEE=%Q3BUILD_WRAP%\output.txt"
 set "WRAPPER=%Q3BUILD_WRAP%\q3asm.bat"
 >"%WRAPPER%" echo @echo off
 >>"%WRAPPER%" echo if not defined Q3BUILD_TEE goto plain
->>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%* ^>"%%Q3BUILD_TEE%%" 2^>^&1
+>>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%Q3BUILD_MAP%% %%* ^>"%%Q3BUILD_TEE%%" 2^>^&1
 >>"%WRAPPER%" echo set "Q3BUILD_STATUS=%%errorlevel%%"
 >>"%WRAPPER%" echo type "%%Q3BUILD_TEE%%"
 >>"%WRAPPER%" echo type "%%Q3BUILD_TEE%%" ^>^>"%%Q3BUILD_LOG%%"
 >>"%WRAPPER%" echo exit /b %%Q3BUILD_STATUS%%
 >>"%WRAPPER%" echo :plain
->>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%*
+>>"%WRAPPER%" echo "%%Q3ASM%%" %%Q3BUILD_LINK%% %%Q3BUILD_MAP%% %%*
 if not exist "%WRAPPER%" set "Q3BUILD_WRAP="
 if not defined Q3BUILD_WRAP set "Q3BUILD_TEE="
 exit /b 0
@@ -388,6 +476,20 @@ exit /b 0
 if defined Q3BUILD_WRAP rd /s /q "%Q3BUILD_WRAP%" 2>nul
 set "Q3BUILD_WRAP="
 set "Q3BUILD_TEE="
+exit /b 0
+
+rem Q3BUILD_MAP: -m where q3asm is the engine project's build, which writes
+rem the map of the module's symbols only when asked (the original one always
+rem writes it, and refuses -vq3 and -m). The answer to -vq3 alone tells them
+rem apart.
+:map_option
+set "Q3BUILD_MAP="
+set "PROBE=%TEMP%\q3asm-%RANDOM%-%RANDOM%.txt"
+"%Q3ASM%" -vq3 >"%PROBE%" 2>&1
+set "REFUSED="
+for /f "usebackq tokens=1 delims=:" %%a in ("%PROBE%") do if /i "%%a"=="Unknown option" set "REFUSED=1"
+if exist "%PROBE%" del "%PROBE%"
+if not defined REFUSED set "Q3BUILD_MAP=-m"
 exit /b 0
 
 rem AFTER_LINK: a line of the batch after its q3asm line does more than end

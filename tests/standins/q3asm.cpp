@@ -17,7 +17,7 @@
 // The original build also writes a map of the module's symbols beside it,
 // named as the module is but ending in ".map", after the module and even
 // when errors kept the module from being written; the engine project's
-// writes none.
+// writes it the same way, but only when given -m.
 // The .qvm it writes is a real module, which the engine's interpreter and
 // its compilers to machine code run: the module header, code, and the data
 // and lit segments (the engine's qfiles.h and vm_interpreted.c). The code is
@@ -39,7 +39,8 @@
 //                           (VM_MAGIC, 32 bytes)
 //   engine                  also takes -vq3 (and -v, -m); writes the newer
 //                           header (VM_MAGIC_VER2, 36 bytes) unless given
-//                           -vq3, then the original one
+//                           -vq3, then the original one; the map only with
+//                           -m
 // Both stop at a command line as the real ones do, on standard output, exit
 // code 1; such a run reads no file and is not logged, so the log holds the
 // assemblies. Like the real ones, both read only -o from the list: any
@@ -325,14 +326,16 @@ int main(int argc, char** argv) {
     const bool engine = EngineOptions();
     if (argc < 2) return Error("usage: q3asm [-o output] <files> or q3asm -f <listfile>");
     std::string project;
-    bool originalHeader = !engine;
+    bool originalHeader = !engine, writeMap = !engine;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-f" && i + 1 < argc)
             project = argv[++i];
         else if (engine && arg == "-vq3")
             originalHeader = true;
-        else if (engine && (arg == "-v" || arg == "-m"))
+        else if (engine && arg == "-m")
+            writeMap = true;
+        else if (engine && arg == "-v")
             continue;
         else if (arg[0] == '-')
             return Error("Unknown option: " + arg);
@@ -375,14 +378,14 @@ int main(int argc, char** argv) {
     const std::string map = "; stand-in map\r\n" + qvm.substr(qvm.find('\n') + 1);
     if (const int errors = ReportSymbolErrors(objects, texts, output)) {
         DeleteFileA(module.c_str());
-        if (!engine) standin::WriteFile(MapFile(module), map);
+        if (writeMap) standin::WriteFile(MapFile(module), map);
         return EngineBuild() ? errors : 0;
     }
     if (!MakeFolders(module))
         return Error("mkdir " + standin::DirectoryOf(module) + ": No such file or directory");
     if (!standin::WriteFile(module, Module(!originalHeader, prints, qvm)))
         return standin::Fail(kTool, "Error opening " + module);
-    if (!engine && !standin::WriteFile(MapFile(module), map))
+    if (writeMap && !standin::WriteFile(MapFile(module), map))
         return standin::Fail(kTool, "Error opening " + MapFile(module));
     return 0;
 }

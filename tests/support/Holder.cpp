@@ -4,14 +4,15 @@
 
 namespace tarnwick_test {
 
-HeldFile::HeldFile(const std::string& path) : m_marker(path + ".held") {
+HeldFile::HeldFile(const std::string& path, bool library) : m_marker(path + ".held") {
     const std::string program = ProgramDirectory() + "\\hold.exe";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     DeleteFileA(m_marker.c_str());
     PROCESS_INFORMATION process{};
     std::string why;
-    if (!m_group.Start(program, "\"" + program + "\" \"" + path + "\"", "", si, false, 0, process, why))
+    if (!m_group.Start(program, "\"" + program + "\" " + (library ? "-library " : "") + "\"" + path + "\"",
+                       "", si, false, 0, process, why))
         return;
     for (int i = 0; i < 400 && !m_held; ++i) {
         m_held = GetFileAttributesA(m_marker.c_str()) != INVALID_FILE_ATTRIBUTES;

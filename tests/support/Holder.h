@@ -1,5 +1,6 @@
 // A file held open, without sharing, by another process for as long as the
-// object lives.
+// object lives; or, with `library`, loaded as a library by it, as a running
+// game holds its native modules.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@ namespace tarnwick_test {
 
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path);
+    explicit HeldFile(const std::string& path, bool library = false);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;

@@ -161,7 +161,8 @@ TEST_F(ModuleHeader, QvmbuildLinksTheOriginalHeaderWithEitherBuild) {
         const char* link;  // what the link ran
     } cases[] = {
         {"original", "-f qvmbuild-link-mod"},
-        {"engine", "-vq3 -f qvmbuild-link-mod"},
+        // The engine project's build writes the map only when asked.
+        {"engine", "-vq3 -m -f qvmbuild-link-mod"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.build);

@@ -29,6 +29,32 @@ std::string MiniSource(const TempDir& root) {
     return source;
 }
 
+// The demo that the run command seeds is id's layout: setup takes it, and
+// each module has what a native build needs beside its bytecode lists.
+TEST(GameCode, TheDemoSourceHoldsTheThreeModules) {
+    const std::string source = "Z:" + fw::Replace(TARNWICK_DEMO_SOURCE, "/", "\\");
+    GameCode code;
+    std::string problem;
+    ASSERT_TRUE(gamecode::ReadGameCode(source, code, problem)) << problem;
+    EXPECT_EQ(Kind::Id, code.kind);
+    const std::vector<std::vector<std::string>> files = {
+        {"q3_ui\\ui_main.c", "ui\\ui_syscalls.asm", "q3_ui\\ui_menu.c", "game\\bg_misc.c"},
+        {"cgame\\cg_main.c", "cgame\\cg_syscalls.asm", "game\\bg_misc.c"},
+        {"game\\g_main.c", "game\\g_syscalls.asm", "game\\bg_misc.c", "game\\ai_main.c"}};
+    const char* defs[] = {"q3_ui\\ui.def", "cgame\\cgame.def", "game\\game.def"};
+    ASSERT_EQ(3u, code.modules.size());
+    for (size_t m = 0; m < code.modules.size(); ++m) {
+        EXPECT_EQ(files[m], code.modules[m].files);
+        EXPECT_NE(std::string::npos, ReadBytes(source + "\\" + defs[m]).find("vmMain")) << defs[m];
+        for (const std::string& file : code.modules[m].files) {
+            const std::string native = fw::Replace(file, ".asm", ".c");
+            if (native != file) {
+                EXPECT_NE(std::string::npos, ReadBytes(source + "\\" + native).find("dllEntry")) << native;
+            }
+        }
+    }
+}
+
 TEST(GameCode, EachKindIsToldByItsDescriptionAndItsListsReadInOrder) {
     struct Case {
         CodeKind fixture;

@@ -421,6 +421,10 @@ const char* const kLeftovers[] = {
     "zz-mymod-0.pk3",
     ".vscode\\tasks.json",
     "vm\\game.map",
+    // A debug build's native modules, one set aside while a game held it.
+    "qagamex86_64.dll",
+    "cgamex86_64-aside-1.dll",
+    "ui.dll",
     "Construct",
     "game\\Conscript",
     "game\\game.def",

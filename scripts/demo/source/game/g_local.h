@@ -37,4 +37,29 @@ typedef struct {
 
 extern level_locals_t level;
 
+// what the engine asks of the module (vmMain's command)
+typedef enum {
+	GAME_INIT,			// ( int levelTime, int randomSeed, int restart );
+	GAME_SHUTDOWN,		// ( int restart );
+	GAME_CLIENT_CONNECT,
+	GAME_CLIENT_BEGIN,
+	GAME_CLIENT_USERINFO_CHANGED,
+	GAME_CLIENT_DISCONNECT,
+	GAME_CLIENT_COMMAND,
+	GAME_CLIENT_THINK,
+	GAME_RUN_FRAME		// ( int levelTime );
+} gameExport_t;
+
+// what the module asks of the engine (the system calls)
+typedef enum {
+	G_PRINT,			// ( const char *string );
+	G_ERROR,			// ( const char *string );
+	G_MILLISECONDS		// ( void );
+} gameImport_t;
+
+void G_InitGame( int levelTime, int randomSeed, int restart );
 void G_RunFrame( int levelTime );
+
+void trap_Print( const char *text );
+void trap_Error( const char *text );
+int trap_Milliseconds( void );

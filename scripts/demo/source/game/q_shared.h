@@ -10,4 +10,18 @@ typedef enum { qfalse, qtrue } qboolean;
 
 #define Q3_VERSION "Q3 demo sample"
 
+// The engine's calls pass pointers through integers: as wide as a pointer
+// in a library of the machine, an int in the bytecode.
+#if defined( _WIN64 )
+typedef long long intptr_t;
+#else
+typedef int intptr_t;
+#endif
+
+#ifdef WIN32
+#define QDECL __cdecl
+#else
+#define QDECL
+#endif
+
 #endif

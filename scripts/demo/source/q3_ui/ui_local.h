@@ -11,4 +11,5 @@ typedef struct {
 
 extern uiStatic_t uis;
 
+void UI_Init( void );
 void UI_MainMenu( void );

@@ -8,3 +8,12 @@ typedef enum {
 	UI_SHUTDOWN,
 	UI_REFRESH
 } uiExport_t;
+
+// what a menu module asks of the engine (the system calls)
+typedef enum {
+	UI_ERROR,			// ( const char *string );
+	UI_PRINT			// ( const char *string );
+} uiImport_t;
+
+void trap_Print( const char *text );
+void trap_Error( const char *text );
