@@ -243,15 +243,7 @@ std::vector<std::unique_ptr<Job>> PlanNative(const Options& options, const Proje
             native.objects.push_back(ObjectFor(native, line.file, options.compiler));
             made.insert(Lower(native.objects.back()));
         }
-        for (auto it = module.record.objects.begin(); it != module.record.objects.end();) {
-            if (made.count(it->first) != 0) {
-                ++it;
-                continue;
-            }
-            Remove(it->second.output.path);
-            it = module.record.objects.erase(it);
-            module.unsaved = true;
-        }
+        ForgetUnmade(module, made);
         std::set<std::string> rerun;
         for (size_t i = 0; i < native.files.size(); ++i) {
             const CompileLine& line = native.files[i];

@@ -38,8 +38,8 @@ void ReadInputs(const std::string& projectDir, Module& module, Files& files, Job
     }
 }
 
-// An object that no line makes any more was made by a line since renamed
-// or removed: what is left of it would be linked as if it were current.
+}  // namespace
+
 void ForgetUnmade(Module& module, const std::set<std::string>& made) {
     for (auto it = module.record.objects.begin(); it != module.record.objects.end();) {
         if (made.count(it->first) != 0) {
@@ -51,8 +51,6 @@ void ForgetUnmade(Module& module, const std::set<std::string>& made) {
         module.unsaved = true;
     }
 }
-
-}  // namespace
 
 std::set<std::string> MadeObjects(const Module& module) {
     std::set<std::string> made;

@@ -39,6 +39,11 @@ struct Job {
 // line makes is refused (a clean build could not open it).
 std::vector<std::unique_ptr<Job>> PlanCompiles(Project& project, Files& files, Report& report);
 
+// Forgets and removes the objects of the module's record that are not
+// among `made`: an object that no line makes any more was made by a line
+// since renamed or removed, and would be linked as if it were current.
+void ForgetUnmade(Module& module, const std::set<std::string>& made);
+
 // The objects the module's batch makes, by full path, lower case: those of
 // its compile lines, or, for a batch run as it stands, of every C file its
 // lines name.
