@@ -3,9 +3,11 @@
 // a time. compile.bat runs it once per build, from the project directory:
 //
 //   qvmbuild [-j N] [-c <copy>] [-r <report file>] [-l <log file>]
-//            [-a "<q3asm options>"] [-t] [-n x86_64|x86 -k gcc|cl [-p]]
+//            [-a "<q3asm options>"] [-t] [-R] [-n x86_64|x86 -k gcc|cl [-p]]
 //            <sub> "<module path>" "<compile rule>" [...]
 //
+// A build that links asks a running game of the mod to load its map again,
+// unless -R says not to (a release build).
 // With -n it builds the modules as libraries of the machine instead (see
 // Native.h): -n the game program's word size, -k the compiler, -p the
 // library names without the word size (<module>.dll).
@@ -155,7 +157,7 @@ int Build(const Options& options, int jobs) {
     hold.Release();
     // Never after a failed build: it removed the modules, and a reload would
     // start the base game's.
-    if (!options.templates && !linked.empty()) ReloadRunningGames(linked);
+    if (!options.templates && !options.noReload && !linked.empty()) ReloadRunningGames(linked);
     return kBuilt;
 }
 

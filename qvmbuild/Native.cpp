@@ -681,7 +681,7 @@ int BuildNative(const Options& options, Project& project, Report& report, const 
         if (native.module->linked && !listed) linked.push_back(native.module->Folder());
     }
     hold.Release();
-    if (!options.templates && !linked.empty()) ReloadRunningGames(linked);
+    if (!options.templates && !options.noReload && !linked.empty()) ReloadRunningGames(linked);
     return kBuilt;
 }
 

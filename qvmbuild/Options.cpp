@@ -6,7 +6,7 @@ namespace qvmbuild {
 
 const char kUsage[] =
     "usage: qvmbuild [-j N] [-c <copy of the game module>] [-r <report file>] [-l <log file>]\r\n"
-    "                [-a \"<q3asm options>\"] [-t] [-n x86_64|x86 -k gcc|cl [-p]]\r\n"
+    "                [-a \"<q3asm options>\"] [-t] [-R] [-n x86_64|x86 -k gcc|cl [-p]]\r\n"
     "                <sub> \"<module path>\" \"<compile rule>\" [<sub> \"<module path>\" \"<compile "
     "rule>\"]...\r\n";
 
@@ -70,6 +70,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.linkOptions = argv[++i];
         } else if (arg == "-t") {
             options.templates = true;
+        } else if (arg == "-R") {
+            options.noReload = true;
         } else if (arg == "-n" || arg == "-k") {
             const bool arch = arg == "-n";
             const std::string value = i + 1 < argc ? argv[++i] : "";

@@ -28,6 +28,9 @@ struct Options {
     // The project's build templates stand in for its subproject batches
     // and lists (the game source, whose own batches are never run).
     bool templates = false;
+    // No running game of the mod is asked to load its map again: a release
+    // build must not restart the author's game.
+    bool noReload = false;
     // A native build (-n): the modules as libraries of the machine, for the
     // game program's word size ("x86_64" or "x86"), by the compiler -k
     // names ("gcc" or "cl"); -p names them <module>.dll, without the word

@@ -252,7 +252,12 @@ void CTarnwickDlg::OnPackageMod() {
         return;
     }
 
+    // The release's build leaves a running game of the mod as it is: the
+    // author's map is not restarted for a package. The variable is set for
+    // this build alone.
+    SetEnvironmentVariableA("Q3BUILD_NO_RELOAD", "1");
     const ProjectBuildResult build = RunProjectBuild(m_hWnd, directory, mod);
+    SetEnvironmentVariableA("Q3BUILD_NO_RELOAD", nullptr);
     if (build.outcome == ProjectBuildResult::notStarted) {
         fw::ShowMessage("The build could not run, so nothing was packaged. " + build.output);
         return;

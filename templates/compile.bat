@@ -41,6 +41,10 @@ rem The game source itself (the project that gamesource.dat, written by
 rem setup in the console's code page, names) is built from the templates
 rem into its own vm folder: its own batches, lists and one-file
 rem compile.bat files are never run or changed.
+rem
+rem A build through qvmbuild that links a module asks a running game of the
+rem mod to load its map again; with Q3BUILD_NO_RELOAD set (a release build)
+rem it does not.
 if /i "%~1"=="/native" goto native
 if not "%~1"=="" goto compile_one
 
@@ -110,7 +114,9 @@ set "LOGGED="
 if defined Q3BUILD_LOG set LOGGED=-l "%Q3BUILD_LOG%"
 set "ASSEMBLER="
 if defined Q3BUILD_LINK set ASSEMBLER=-a "%Q3BUILD_LINK%"
-"%QVMBUILD%" -r "%REPORT%" %LOGGED% %ASSEMBLER% %TEMPLATES% %KEEP% %ARGS%
+set "NORELOAD="
+if defined Q3BUILD_NO_RELOAD set "NORELOAD=-R"
+"%QVMBUILD%" -r "%REPORT%" %LOGGED% %ASSEMBLER% %TEMPLATES% %NORELOAD% %KEEP% %ARGS%
 set "STATUS=%errorlevel%"
 if exist "%REPORT%" set /p REASON=<"%REPORT%"
 if exist "%REPORT%" del "%REPORT%"
@@ -195,7 +201,9 @@ if /i not "%OUTPUT%"=="%QAGAME%" set KEEP=-c "%QAGAME%"
 set "REPORT=%TEMP%\qvmbuild-%RANDOM%-%RANDOM%.failed"
 set "LOGGED="
 if defined Q3BUILD_LOG set LOGGED=-l "%Q3BUILD_LOG%"
-"%QVMBUILD%" -n %ARCH% %PLAIN% -k %NATIVE_COMPILER% -r "%REPORT%" %LOGGED% %TEMPLATES% %KEEP% %ARGS%
+set "NORELOAD="
+if defined Q3BUILD_NO_RELOAD set "NORELOAD=-R"
+"%QVMBUILD%" -n %ARCH% %PLAIN% -k %NATIVE_COMPILER% -r "%REPORT%" %LOGGED% %TEMPLATES% %NORELOAD% %KEEP% %ARGS%
 set "STATUS=%errorlevel%"
 if exist "%REPORT%" set /p REASON=<"%REPORT%"
 if exist "%REPORT%" del "%REPORT%"

@@ -114,9 +114,9 @@ protected:
         std::string output;
     };
 
-    // qvmbuild as compile.bat runs it, on `subs`.
-    Result Build(const std::vector<std::string>& subs = {"game"}) {
-        std::string arguments = "qvmbuild";
+    // qvmbuild as compile.bat runs it, on `subs`, with `options` before them.
+    Result Build(const std::vector<std::string>& subs = {"game"}, const std::string& options = "") {
+        std::string arguments = "qvmbuild" + (options.empty() ? std::string() : " " + options);
         for (const std::string& sub : subs)
             arguments += " " + sub + " \"" + ModuleOf(sub) + "\" \"" + kRule + "\"";
         const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
@@ -182,6 +182,13 @@ TEST_F(ReloadTest, ABuildThatLinksReloadsTheRunningGameOfItsMod) {
     EXPECT_EQ(pid, server.ProcessId());
     EXPECT_EQ(1u, Count(server.Output(), "Opening IP socket")) << server.Output();
     EXPECT_EQ(1u, Count(server.Output(), "Rcon from 127.0.0.1: devmap oa_dm1")) << server.Output();
+
+    // A release build (-R) links and leaves the game as it is.
+    Edit("game", "game of the release build");
+    const Result release = Build({"game"}, "-R");
+    ASSERT_EQ(0, release.code) << release.output;
+    EXPECT_NE(std::string::npos, release.output.find("linked")) << release.output;
+    EXPECT_EQ(std::string::npos, release.output.find("again in the game of")) << release.output;
 
     // Nothing linked, nothing sent.
     const Result same = Build();
