@@ -888,6 +888,33 @@ TEST_F(PackageModRefused, AFileThatCannotBePutBackIsNamedWithWhereItLies) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(before[files[i]], ReadBytes(files[i])) << files[i];
 }
 
+// What stood in the release's place before and cannot be removed once the
+// new release is in: here a folder of the name of description.txt. The
+// release is made, and the message says where the old one lies.
+TEST_F(PackageModRefused, WhatWasThereAndCannotBeRemovedIsNamedWithWhereItLies) {
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released(4)); });
+    const std::string release = modDir + "\\release", description = release + "\\mymod\\description.txt";
+    ASSERT_TRUE(DeleteFileA(description.c_str()));
+    Put(description + "\\notes.txt", "kept");
+
+    person.messages.clear();
+    Package(ClickOk, [&] {
+        person.ExpectMessage("A release of mymod version 1 is already in " + release + ". Replace it?", IDYES)
+            .ExpectMessageStart(Released(4));
+    });
+    ASSERT_EQ(2u, person.messages.size());
+    const std::string aside = fw::PartFileName(description) + ".was";
+    const std::string& text = person.messages[1].text;
+    EXPECT_NE(
+        std::string::npos,
+        text.find(" lists what went in. The files of the release before could not all be removed:\r\n" +
+                  description + ": the new release's file is in its place; the one that was there lies at " +
+                  aside + "."))
+        << text;
+    EXPECT_EQ("My Mod", ReadBytes(description));
+    EXPECT_EQ("kept", ReadBytes(aside + "\\notes.txt"));
+}
+
 TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
     before = tarnwick_test::DumpDirectory(modDir, true);
     Package([](ModalRun& run) { run.Click(IDCANCEL); });
