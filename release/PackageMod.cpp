@@ -16,9 +16,9 @@
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
 #include "mod/ModDirectory.h"
+#include "release/ConfigSecrets.h"
 #include "release/PackageModDlg.h"
 #include "release/ProjectBuild.h"
-#include "release/ConfigSecrets.h"
 #include "release/ReleaseSet.h"
 
 const char* const kReleaseModules[3] = {"qagame.qvm", "cgame.qvm", "ui.qvm"};
@@ -85,7 +85,7 @@ struct Walk {
 
 void Collect(const Walk& walk, const std::string& folder, const std::string& relative) {
     struct Found {
-        std::string name, path, spelled;
+        std::string name, path;
         bool directory, link;
     };
     std::vector<Found> found;
@@ -94,8 +94,8 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
     for (bool more = find.FindFile(folder + "\\*"); more; more = find.FindNextFile()) {
         if (find.IsDots()) continue;
         const std::string name = fw::MakeLower(find.GetFileName());
-        found.push_back({name, folder + "\\" + find.GetFileName(), find.GetFileName(), find.IsDirectory(),
-                         find.IsReparsePoint()});
+        found.push_back(
+            {name, folder + "\\" + find.GetFileName(), find.IsDirectory(), find.IsReparsePoint()});
         if (!find.IsDirectory() && IsEarlierRelease(name, walk.mod)) releaseHere = true;
     }
     for (const Found& f : found) {
@@ -122,9 +122,9 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
                 continue;
             if (fw::EqualNoCase(f.path, walk.releaseFolder) || SameExistingFolder(f.path, walk.releaseFolder))
                 continue;
+            if (leftOutAsLink()) continue;
             // A name the system could not spell in this code page: its
             // entry is refused by name, and nothing is looked for below it.
-            if (leftOutAsLink()) continue;
             if (name.find('?') != std::string::npos) {
                 walk.entries->push_back({entry, f.path});
                 continue;
