@@ -51,6 +51,10 @@ bool FileFind::IsDirectory() const {
     return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FileFind::IsReparsePoint() const {
+    return (m_data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool FileFind::IsDots() const {
     const std::string name = m_data.cFileName;
     return IsDirectory() && (name == "." || name == "..");

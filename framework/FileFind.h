@@ -27,6 +27,8 @@ public:
     std::string GetFilePath() const;
     bool IsDirectory() const;
     bool IsDots() const;
+    // A junction or a symbolic link (to a folder or a file).
+    bool IsReparsePoint() const;
 
     // True when a file or directory of that exact path exists.
     static bool Exists(const std::string& path);

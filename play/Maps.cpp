@@ -32,7 +32,29 @@ void AddMap(const std::string& entry, std::vector<std::string>& maps) {
     if (launcher::IsMapName(name)) maps.push_back(name);
 }
 
+// Closes the file however the reading ends, an exception included.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
 }  // namespace
+
+// The largest central directory a pk3 the game reads can have: at most
+// 65535 entries (the count has two bytes, and no engine reads zip64), each
+// of 46 bytes with a name the engine keeps whole (under 256 characters),
+// and room for extra fields besides. A directory that claims more is a
+// damaged file, and is not read into memory.
+const uint32_t kMaxZipDirectory = 32u * 1024 * 1024;
 
 std::vector<std::string> FolderEntries(const std::string& folder, const std::string& pattern, bool folders) {
     std::vector<std::string> names;
@@ -50,8 +72,9 @@ std::vector<std::string> FolderEntries(const std::string& folder, const std::str
 
 bool ZipEntryNames(const std::string& path, std::vector<std::string>& names) {
     names.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const HANDLE file = handle.get();
     if (file == INVALID_HANDLE_VALUE) return false;
     auto read = [&](uint64_t offset, size_t size, std::string& bytes) {
         bytes.assign(size, '\0');
@@ -75,7 +98,9 @@ bool ZipEntryNames(const std::string& path, std::vector<std::string>& names) {
                 if (Little(tail, at, 4) != 0x06054b50) continue;
                 const uint32_t count = Little(tail, at + 10, 2), bytes = Little(tail, at + 12, 4),
                                offset = Little(tail, at + 16, 4);
-                if (offset + static_cast<uint64_t>(bytes) > size || !read(offset, bytes, directory)) break;
+                if (bytes > kMaxZipDirectory || offset + static_cast<uint64_t>(bytes) > size ||
+                    !read(offset, bytes, directory))
+                    break;
                 size_t entry = 0;
                 uint32_t i = 0;
                 for (; i < count && entry + 46 <= directory.size(); ++i) {
@@ -91,7 +116,6 @@ bool ZipEntryNames(const std::string& path, std::vector<std::string>& names) {
             }
         }
     }
-    CloseHandle(file);
     if (!read_ok) names.clear();
     return read_ok;
 }

@@ -4,13 +4,17 @@
 // folders for them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace play {
 
 // The entry names of a zip (a pk3), read from its central directory as the
-// game reads it; false when the file cannot be read or is no zip.
+// game reads it; false when the file cannot be read or is no zip, or when
+// its directory claims more than the file holds or than kMaxZipDirectory
+// bytes (a damaged file).
+extern const uint32_t kMaxZipDirectory;
 bool ZipEntryNames(const std::string& path, std::vector<std::string>& names);
 
 // The maps of one game folder (baseq3, or a mod's): their names without

@@ -16,6 +16,7 @@
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
 #include "mod/ModDirectory.h"
+#include "release/ConfigSecrets.h"
 #include "release/PackageModDlg.h"
 #include "release/ProjectBuild.h"
 #include "release/ReleaseSet.h"
@@ -30,7 +31,9 @@ const char* const kBuildExtensions[] = {"asm", "q3asm", "bat", "bak", "exe", "pk
                                         "def", "sh", "vcproj", "sln", "lnt", "plg", "dsp", "dsw", "mak",
                                         // The native modules of a debug build and their debug information:
                                         // no engine loads a library from a pk3.
-                                        "dll", "pdb"};
+                                        "dll", "pdb", "so", "dylib",
+                                        // Editors' backups and swap files.
+                                        "swp", "tmp"};
 // Sources, headers and compiler lists, except where the game reads them:
 // the bot library reads its .c and .h files under botfiles, the renderer
 // fonts/fontImage_<n>.dat.
@@ -40,8 +43,9 @@ const char* const kReadWhereSourcesAre[] = {"botfiles/", "fonts/"};
 // key into a mod whose menu module has a key of its own; Quake3e keeps its
 // console history), the published source's build files, and the systems'
 // own files.
-const char* const kLeftOutNames[] = {"q3config.cfg", "autoexec.cfg", "q3key",     "q3history",  "construct",
-                                     "conscript",    "makefile",     "thumbs.db", "desktop.ini"};
+const char* const kLeftOutNames[] = {"q3config.cfg", "q3config_server.cfg", "autoexec.cfg", "qconsole.log",
+                                     "q3key",        "q3history",           "construct",    "conscript",
+                                     "makefile",     "thumbs.db",           "desktop.ini"};
 const char* const kTopFoldersLeftOut[] = {"vm", "screenshots", "demos"};
 
 bool OneOf(const std::string& name, const char* const* first, const char* const* last) {
@@ -71,16 +75,18 @@ bool IsEarlierRelease(const std::string& name, const std::string& mod) {
 }
 
 struct Walk {
+    std::string modDir;
     std::string mod;  // in lower case
     std::string releaseFolder;
     const std::vector<std::string>* subprojects;
     std::vector<ZipSource>* entries;
+    std::vector<std::string>* links;
 };
 
 void Collect(const Walk& walk, const std::string& folder, const std::string& relative) {
     struct Found {
         std::string name, path;
-        bool directory;
+        bool directory, link;
     };
     std::vector<Found> found;
     bool releaseHere = false;
@@ -88,12 +94,22 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
     for (bool more = find.FindFile(folder + "\\*"); more; more = find.FindNextFile()) {
         if (find.IsDots()) continue;
         const std::string name = fw::MakeLower(find.GetFileName());
-        found.push_back({name, folder + "\\" + find.GetFileName(), find.IsDirectory()});
+        found.push_back(
+            {name, folder + "\\" + find.GetFileName(), find.IsDirectory(), find.IsReparsePoint()});
         if (!find.IsDirectory() && IsEarlierRelease(name, walk.mod)) releaseHere = true;
     }
     for (const Found& f : found) {
         const std::string& name = f.name;
         const std::string entry = relative.empty() ? name : relative + "/" + name;
+        // A link (a junction, a symbolic link) leads out of the mod: to
+        // another folder of the person's, or back into this one. What it
+        // leads to is not the mod's, and is named rather than packed.
+        const auto leftOutAsLink = [&] {
+            if (!f.link) return false;
+            walk.links->push_back(fw::Mid(f.path, static_cast<int>(walk.modDir.size()) + 1) +
+                                  (f.directory ? "\\" : ""));
+            return true;
+        };
         // .git, .svn, .hg, .vscode, .gitignore, .DS_Store: version control,
         // editors and systems keep their own files under such names.
         if (name[0] == '.') continue;
@@ -106,6 +122,7 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
                 continue;
             if (fw::EqualNoCase(f.path, walk.releaseFolder) || SameExistingFolder(f.path, walk.releaseFolder))
                 continue;
+            if (leftOutAsLink()) continue;
             // A name the system could not spell in this code page: its
             // entry is refused by name, and nothing is looked for below it.
             if (name.find('?') != std::string::npos) {
@@ -124,6 +141,8 @@ void Collect(const Walk& walk, const std::string& folder, const std::string& rel
             continue;
         if (OneOf(name, std::begin(kLeftOutNames), std::end(kLeftOutNames))) continue;
         if (IsEarlierRelease(name, walk.mod) || (releaseHere && name == "description.txt")) continue;
+        if (name.back() == '~') continue;  // an editor's backup
+        if (leftOutAsLink()) continue;
         walk.entries->push_back({entry, f.path});
     }
 }
@@ -144,20 +163,38 @@ void WriteFileAs(const std::string& path, const std::string& shown, const std::s
     }
 }
 
+// The links that were left out, for the message after a release.
+std::string LinksText(const std::vector<std::string>& links) {
+    if (links.empty()) return std::string();
+    std::string text = " Links are not followed, so these were left out:";
+    for (size_t i = 0; i < links.size(); ++i) text += (i ? ", " : " ") + links[i];
+    return text + ".";
+}
+
+std::string OldLeftText(const std::vector<ReleaseSet::Stray>& left) {
+    if (left.empty()) return std::string();
+    return " The files of the release before could not all be removed:" + StraysText(left);
+}
+
 }  // namespace
 
 std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& mod,
                                       const std::string& releaseFolder,
-                                      const std::vector<std::string>& subprojects) {
+                                      const std::vector<std::string>& subprojects,
+                                      std::vector<std::string>* linksLeftOut) {
     std::vector<ZipSource> entries;
+    std::vector<std::string> links;
     for (const char* module : kReleaseModules)
         entries.push_back({std::string("vm/") + module, modDir + "\\vm\\" + module});
-    const Walk walk{fw::MakeLower(mod), releaseFolder, &subprojects, &entries};
+    const Walk walk{modDir, fw::MakeLower(mod), releaseFolder, &subprojects, &entries, &links};
     Collect(walk, modDir, std::string());
+    std::sort(links.begin(), links.end());
+    if (linksLeftOut) *linksLeftOut = links;
     return entries;
 }
 
-std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntryWritten>& written) {
+std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntryWritten>& written,
+                           const std::vector<std::string>& linksLeftOut) {
     unsigned long long total = 0;
     for (const ZipEntryWritten& e : written) total += e.size;
     std::string text = pk3Name + ": " + std::to_string(written.size()) + " files, " + std::to_string(total) +
@@ -166,6 +203,10 @@ std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntr
         char line[64];
         snprintf(line, sizeof line, "   %08lx  %10lu  ", e.crc, e.size);
         text += line + e.name + "\r\n";
+    }
+    if (!linksLeftOut.empty()) {
+        text += "\r\nLeft out, as links are not followed:\r\n";
+        for (const std::string& link : linksLeftOut) text += "   " + link + "\r\n";
     }
     return text;
 }
@@ -237,8 +278,9 @@ void CTarnwickDlg::OnPackageMod() {
         return;
 
     const std::vector<std::string> subprojects(std::begin(m_strSubprojects), std::end(m_strSubprojects));
-    // A name the game cannot read, or a file that cannot be read, stops the
-    // release before the build runs. The modules are made by the build.
+    // A name the game cannot read, a file that cannot be read, or a
+    // password in a configuration stops the release before the build runs.
+    // The modules are made by the build.
     std::vector<ZipSource> entries = ReleaseEntries(modDir, mod, folder, subprojects);
     problem = ZipEntriesProblem(entries, pk3Name);
     if (problem.empty()) {
@@ -247,6 +289,7 @@ void CTarnwickDlg::OnPackageMod() {
             if (!StartsWith(entry.name, "vm/")) assets.push_back(entry);
         problem = ZipSourcesUnreadable(assets);
     }
+    if (problem.empty()) problem = ReleaseSecretsProblem(entries);
     if (!problem.empty()) {
         fw::ShowMessage("Nothing was packaged: " + problem);
         return;
@@ -281,9 +324,11 @@ void CTarnwickDlg::OnPackageMod() {
         }
     }
 
-    entries = ReleaseEntries(modDir, mod, folder, subprojects);
+    std::vector<std::string> links;
+    entries = ReleaseEntries(modDir, mod, folder, subprojects, &links);
     problem = ZipEntriesProblem(entries, pk3Name);
     if (problem.empty()) problem = ZipSourcesUnreadable(entries);
+    if (problem.empty()) problem = ReleaseSecretsProblem(entries);
     if (!problem.empty()) {
         fw::ShowMessage("Nothing was packaged: " + problem);
         return;
@@ -291,27 +336,32 @@ void CTarnwickDlg::OnPackageMod() {
     if (!EnsureDirectory(modRelease, false)) return;
     // The four files are written under other names, and replace what is
     // there only once all are whole.
-    const char kNothingReplaced[] = " Nothing of the release was put in place; what was there is as it was.";
+    ReleaseSet set({pk3, description, upload, listing});
+    // What was there is as it was only when every move back went through.
+    const auto notMade = [&](const std::string& why) {
+        if (set.NotPutBack().empty())
+            fw::ShowMessage(why + " Nothing of the release was put in place; what was there is as it was.");
+        else
+            fw::ShowMessage(why + " Not every file could be put back:" + StraysText(set.NotPutBack()));
+    };
     std::vector<ZipEntryWritten> written;
     try {
-        ReleaseSet set({pk3, description, upload, listing});
         written = WriteZipFile(set.Part(0), pk3, entries);
         // One line, no line end: the menu would show one.
         WriteFileAs(set.Part(1), description, dlg.m_strTitle);
         WriteZipFile(set.Part(2), upload,
                      {{mod + "/" + pk3Name, set.Part(0), true}, {mod + "/description.txt", set.Part(1)}},
                      ZipNames::plain);
-        WriteFileAs(set.Part(3), listing, ReleaseListing(pk3Name, written));
+        WriteFileAs(set.Part(3), listing, ReleaseListing(pk3Name, written, links));
         set.Commit();
     } catch (const fw::FileException& e) {
-        fw::ShowMessage("The release was not made. " + e.ReportText() + kNothingReplaced);
+        notMade("The release was not made. " + e.ReportText());
         return;
     } catch (const ZipFormatError& e) {
-        fw::ShowMessage(std::string("The release was not made: ") + e.what() + kNothingReplaced);
+        notMade(std::string("The release was not made: ") + e.what());
         return;
     } catch (const std::bad_alloc&) {
-        fw::ShowMessage(std::string("The release was not made: there was not enough memory.") +
-                        kNothingReplaced);
+        notMade("The release was not made: there was not enough memory.");
         return;
     }
     unsigned long long total = 0;
@@ -320,6 +370,6 @@ void CTarnwickDlg::OnPackageMod() {
                         uploadName + " to upload, and in " + mod + " the pk3 " + pk3Name + " of " +
                         std::to_string(written.size()) + " files, " + SizeText(total) +
                         ", with description.txt, to copy into the game's folder. " + listingName +
-                        " lists what went in.",
+                        " lists what went in." + LinksText(links) + OldLeftText(set.OldLeft()),
                     MB_OK | MB_ICONINFORMATION);
 }

@@ -17,20 +17,28 @@ extern const char* const kReleaseModules[3];
 // what builds (assembly, lists, batches, templates, programs, the published
 // source's project files; C files, headers and .dat files except under
 // botfiles and fonts, where the game reads them); backups and part files of
-// any number; the systems' own Thumbs.db and desktop.ini; the vm folders of
+// any number, and editors' (*~, .swp, .tmp); the systems' own Thumbs.db and
+// desktop.ini; native libraries and their debug information (.dll, .so,
+// .dylib, .pdb: no engine loads one from a pk3); the vm folders of
 // `subprojects`, `releaseFolder`, the rest of vm, pk3s and .pk3dir folders;
-// what the game writes for its player (its configuration, q3key, q3history,
-// logs, screenshots, demos); and earlier releases wherever they lie
+// what the game writes for its player and its server (q3config.cfg,
+// q3config_server.cfg, q3key, q3history, qconsole.log and other logs,
+// screenshots, demos); and earlier releases wherever they lie
 // (zz-<mod>-*.pk3, <mod>-*.zip, <mod>-*.txt and the description.txt beside
 // them). A name that the ANSI functions could not spell comes back with a
-// "?", which the zip's checks refuse. Unsorted.
+// "?", which the zip's checks refuse. Unsorted. Links (junctions, symbolic
+// links) are neither followed nor packed: `linksLeftOut`, when given, gets
+// their paths below `modDir`, sorted, a folder's ending with "\".
 std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& mod,
                                       const std::string& releaseFolder,
-                                      const std::vector<std::string>& subprojects);
+                                      const std::vector<std::string>& subprojects,
+                                      std::vector<std::string>* linksLeftOut = nullptr);
 
 // The listing kept beside a release, the record of what was shipped: one
-// line for the pk3, then one per entry with its CRC, size and name.
-std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntryWritten>& written);
+// line for the pk3, then one per entry with its CRC, size and name, then the
+// links left out.
+std::string ReleaseListing(const std::string& pk3Name, const std::vector<ZipEntryWritten>& written,
+                           const std::vector<std::string>& linksLeftOut = {});
 
 // A size as a person reads it: "512 bytes", "12.3 KB", "4.5 MB".
 std::string SizeText(unsigned long long bytes);

@@ -1,7 +1,9 @@
 // File > Package Mod through the real window, from the keyboard: the dialog
 // with its defaults, the project's build run by cmd.exe with no console
 // input while the window stays responsive and says so, Cancel that ends the
-// build and every program it started, and then the release.
+// build and every program it started, and then the release. And a release
+// made while Play's game runs the mod on the real ioquake3 server: its build
+// leaves that game as it is.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,7 +11,11 @@
 #include "driver/WindowDriver.h"
 #include "framework/RegKey.h"
 #include "res/resource.h"
+#include "support/MiniSource.h"
+#include "support/Processes.h"
+#include "support/RealServer.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 namespace {
 
@@ -161,6 +167,135 @@ TEST(PackageModWindow, TheReleaseThroughTheWindow) {
     EXPECT_NE(std::string::npos, ReadBytes(kMod + "\\release\\mymod-1.0.zip").find("mymod/zz-mymod-1.0.pk3"));
     EXPECT_TRUE(app.Running());
 
+    PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
+    app.WaitForExit(10000);
+}
+
+// A game folder of the real server with the source, its templates and the
+// stand-in toolchain (whose server module prints what its C file says), a
+// mod made by New Mod and played on a free map by Play Mod, and then an
+// edit and Package Mod: the release's build links the new module, and the
+// game that Play started is neither told nor restarted.
+TEST(PackageModWindow, TheReleaseLeavesTheRunningGameOfTheModAsItIs) {
+    const std::string game = "C:\\TwQuiet", source = game + "\\source", mod = "c:\\twquiet\\quietmod";
+    struct Cleanup {
+        std::string game;
+        ~Cleanup() {
+            driver::ForgetRegistry();
+            tarnwick_test::RemoveTree(game);
+        }
+    } cleanup{game};
+    tarnwick_test::RemoveTree(game);
+    for (const std::string& d : {game, source, source + "\\game", source + "\\cgame", source + "\\ui",
+                                 source + "\\q3_ui", game + "\\bin_nt"})
+        ASSERT_TRUE(CreateDirectoryA(d.c_str(), nullptr)) << d;
+    tarnwick_test::WriteMiniSource(
+        source, "#include \"q_shared.h\"\n#include \"bg_public.h\"\n#define\tGAMEVERSION\t\"baseq3\"\n",
+        "#define\tGAME_VERSION\t\t\"baseq3-1\"\n");
+    std::string why;
+    const std::string programs = tarnwick_test::ProgramDirectory();
+    for (const std::string& name : tarnwick_test::kTemplates) {
+        if (name == "qvmbuild.exe")
+            ASSERT_TRUE(tarnwick_test::PlaceProgram(programs + "\\" + name, source + "\\" + name, why))
+                << why;
+        else
+            tarnwick_test::WriteBytes(source + "\\" + name, ReadBytes(programs + "\\" + name));
+    }
+    tarnwick_test::WriteBytes(source + "\\gamesource.dat", source + "\r\n");
+    ASSERT_TRUE(tarnwick_test::PlaceToolchain(game + "\\bin_nt", why)) << why;
+    ASSERT_TRUE(tarnwick_test::MakeRealGameFolder(game, why)) << why;
+    driver::SeedRegistry(game, source);
+
+    TarnwickProcess app;
+    tarnwick_test::RealServer server(game);
+    ASSERT_TRUE(app.Start()) << app.why();
+    HWND list = GetDlgItem(app.main(), IDC_PROJECT_LIST);
+    const auto waitForCommandEnd = [&] {
+        DWORD_PTR result = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(app.main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result));
+    };
+    // The mod's server module prints `text` when it starts.
+    const auto mark = [&](const std::string& text) {
+        const std::string file = mod + "\\game\\g_main.c";
+        std::string code = ReadBytes(file);
+        const size_t at = code.find("STANDIN_PRINT(");
+        if (at != std::string::npos) code.erase(at, code.find('\n', at) + 1 - at);
+        tarnwick_test::WriteBytes(file, code + "STANDIN_PRINT(\"" + text + "\")\n");
+    };
+
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(app.NewModThroughDialog("Quiet Mod", game + "\\QuietMod", true));
+    driver::MessageBoxSeen box = app.WaitForMessageBox();
+    ASSERT_NE(nullptr, box.hwnd) << "New Mod was refused";
+    driver::Click(box.hwnd, IDYES);
+    ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+    waitForCommandEnd();
+    ASSERT_EQ(2, driver::ListCount(list));
+    // The free maps in the mod's folder too, where Play Settings looks.
+    ASSERT_TRUE(CopyFileA((game + "\\" + tarnwick_test::kFreeBaseGame + "\\pak1-maps.pk3").c_str(),
+                          (mod + "\\pak1-maps.pk3").c_str(), FALSE));
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    driver::MenuCommand(app.main(), ID_FILE_PLAY_SETTINGS);
+    HWND dialog = app.WaitForWindow("Play Settings");
+    ASSERT_NE(nullptr, dialog);
+    HWND maps = GetDlgItem(dialog, IDC_PLAY_MAP);
+    const LRESULT map = SendMessageA(maps, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(tarnwick_test::kFreeMap));
+    ASSERT_NE(CB_ERR, map);
+    SendMessageA(maps, CB_SETCURSEL, static_cast<WPARAM>(map), 0);
+    driver::Click(dialog, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    waitForCommandEnd();
+
+    // Compile QVM, then Play Mod: the server runs the mod's module.
+    mark("quietmod as played");
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    driver::Click(app.main(), IDC_COMPILE_QVM);
+    std::string console;
+    for (int i = 0; i < 1200 && console.find("BUILD ") == std::string::npos; ++i) {
+        driver::Sleep(100);
+        console = app.ConsoleText("BUILD ");
+    }
+    ASSERT_NE(std::string::npos, console.find("BUILD SUCCEEDED")) << console;
+    app.EndItsPrograms();
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    driver::Click(app.main(), IDC_PLAY_MOD);
+    ASSERT_TRUE(server.WaitFor("quietmod as played", 60000, why)) << why;
+    const DWORD pid = server.ProcessId();
+
+    // The edit, and Package Mod.
+    mark("quietmod as released");
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    driver::MenuCommand(app.main(), ID_FILE_PACKAGE_MOD);
+    dialog = app.WaitForWindow("Package Mod");
+    ASSERT_NE(nullptr, dialog);
+    driver::Click(dialog, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(dialog));
+    HWND building = app.WaitForWindow("Building for Package Mod");
+    ASSERT_NE(nullptr, building);
+    ASSERT_TRUE(driver::WaitUntilGone(building, 120000));
+    box = app.WaitForMessageBox(60000);
+    ASSERT_NE(nullptr, box.hwnd);
+    EXPECT_EQ(0u, box.text.find("The release of quietmod version 1 is in " + game + "\\quietmod\\release: "))
+        << box.text;
+    driver::Click(box.hwnd, IDOK);
+    ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+
+    // The build linked the edited module, and said nothing of a reload; the
+    // game got no console command and runs on as it was.
+    EXPECT_NE(std::string::npos, ReadBytes(mod + "\\vm\\qagame.qvm").find("quietmod as released"));
+    const std::string log = ReadBytes(mod + "\\compile.log");
+    EXPECT_NE(std::string::npos, log.find("BUILD SUCCEEDED")) << log;
+    EXPECT_EQ(std::string::npos, log.find("again in the game of")) << log;
+    driver::Sleep(500);
+    const std::string output = server.Output();
+    EXPECT_EQ(std::string::npos, output.find("Rcon from")) << output;
+    EXPECT_EQ(std::string::npos, output.find("quietmod as released")) << output;
+    EXPECT_TRUE(server.Running());
+    EXPECT_EQ(pid, server.ProcessId());
+
+    server.Stop();
+    app.EndItsPrograms();
     PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
     app.WaitForExit(10000);
 }

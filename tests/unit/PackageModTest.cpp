@@ -18,6 +18,7 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 #include "mod/GitIgnore.h"
+#include "release/ConfigSecrets.h"
 #include "release/PackageMod.h"
 #include "release/PackageModDlg.h"
 #include "release/Zip.h"
@@ -269,6 +270,45 @@ TEST(Zip, NamesTheGameCannotReadAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// The game splits a configuration into commands at line ends and at ";"
+// outside quotes, drops "//" and "/* */" comments, and runs "set" and its
+// kin, or a setting's bare name, with the rest of the arguments as value.
+TEST(ConfigSecrets, APasswordIsFoundWhereTheGameWouldSetIt) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<int, std::string>> found;  // line, setting
+    } cases[] = {
+        {"seta rconpassword \"secret\"\n", {{1, "rconpassword"}}},
+        {"set RconPassword x", {{1, "RconPassword"}}},
+        {"SETS g_password abc", {{1, "g_password"}}},
+        {"setu sv_privatePassword abc", {{1, "sv_privatePassword"}}},
+        {"rconPassword2 abc", {{1, "rconPassword2"}}},
+        {"\"seta\" \"rconpassword\" \"x\"", {{1, "rconpassword"}}},
+        {"seta\trconpassword\tsecret // the server's", {{1, "rconpassword"}}},
+        {"echo hi; seta g_password x", {{1, "g_password"}}},
+        {"say \"a;b\" ; rconpassword x", {{1, "rconpassword"}}},
+        {"\r\n\r\nseta g_password x\r\nseta rconpassword y", {{3, "g_password"}, {4, "rconpassword"}}},
+        {"/* old:\nseta rconpassword x\n*/ seta g_password y", {{3, "g_password"}}},
+        // Set to nothing, commented out, only shown, or only said.
+        {"seta rconpassword \"\"", {}},
+        {"set rconpassword", {}},
+        {"rconpassword", {}},
+        {"// seta rconpassword secret", {}},
+        {"//seta g_password x; seta sv_privatepassword y", {}},
+        {"/* seta rconpassword x */", {}},
+        {"say \"seta rconpassword x\"", {}},
+        {"seta rconpasswordx y", {}},
+        {"setaa rconpassword y", {}},
+        {"seta sv_hostname \"rconpassword x\"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, std::string>> found;
+        for (const ConfigSecret& secret : ConfigSecrets(c.text))
+            found.push_back({secret.line, secret.setting});
+        EXPECT_EQ(c.found, found) << c.text;
+    }
+}
+
 TEST(PackageModEntry, RefusesWhatCannotNameARelease) {
     const std::string modDir = "c:\\quake3\\mymod";
     const struct {
@@ -415,6 +455,7 @@ const char* const kLeftovers[] = {
     "q3config.cfg",
     "autoexec.cfg",
     "qconsole.log",
+    "Q3Config_Server.cfg",
     "screenshots\\shot0001.jpg",
     "demos\\demo1.dm_68",
     "zz-mymod-dev.pk3dir\\vm\\cgame.qvm",
@@ -425,6 +466,13 @@ const char* const kLeftovers[] = {
     "qagamex86_64.dll",
     "cgamex86_64-aside-1.dll",
     "ui.dll",
+    "qagamex86_64.PDB",
+    "cgamex86_64.so",
+    "uix86_64.dylib",
+    // Editors' backups and swap files.
+    "scripts\\mymod.shader~",
+    "scripts\\mymod.shader.swp",
+    "ui\\menus.tmp",
     "Construct",
     "game\\Conscript",
     "game\\game.def",
@@ -652,6 +700,38 @@ TEST_F(PackageModGit, AModUnderGitReleasesWhatTheGameReadsAndTheRepositoryKeepsE
     EXPECT_EQ(std::string::npos, ("\n" + status.output).find("\n??")) << status.output;
 }
 
+// Links lead out of the mod: to a folder of the person's elsewhere, and back
+// to a folder of the mod itself. Made on the Linux side, where Wine shows a
+// link to a folder as a reparse point, as Windows shows a junction or a
+// symbolic link. (Wine 8 shows a Linux link to a file as a plain file.)
+TEST_F(PackageModGit, LinksAreNotFollowedAndWhatTheyLeftOutIsNamed) {
+    const std::string elsewhere = root + "\\elsewhere";
+    Put(elsewhere + "\\shared\\textures\\stone.tga", "the person's other work");
+    Put(modDir + "\\maps\\q3dm1x.bsp", "IBSP map");
+    const LinuxRun links =
+        RunOnLinux(modDir, "ln -s '" + UnixPath(elsewhere + "\\shared") + "' Shared && ln -s maps mapsagain");
+    ASSERT_TRUE(links.ended && links.code == 0) << links.output;
+    for (const char* link : {"\\Shared", "\\mapsagain"})
+        ASSERT_NE(0u, GetFileAttributesA((modDir + link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) << link;
+
+    Package(ClickOk, [&] { person.ExpectMessageStart(Released(4)); });
+    const std::string release = modDir + "\\release";
+    const ReadBack pk3 = ReadZip(release + "\\mymod\\zz-mymod-1.pk3");
+    EXPECT_EQ((std::vector<std::string>{"maps/q3dm1x.bsp", "vm/cgame.qvm", "vm/qagame.qvm", "vm/ui.qvm"}),
+              pk3.names);
+    ASSERT_EQ(1u, person.messages.size());
+    EXPECT_EQ(Released(4) + ReleasedEnd(pk3) +
+                  " Links are not followed, so these were left out: Shared\\, mapsagain\\.",
+              person.messages[0].text);
+    const std::string listing = ReadBytes(release + "\\mymod-1.txt");
+    EXPECT_NE(std::string::npos,
+              listing.find("\r\nLeft out, as links are not followed:\r\n   Shared\\\r\n   mapsagain\\\r\n"))
+        << listing;
+    // What they lead to is as it was.
+    EXPECT_EQ("the person's other work", ReadBytes(elsewhere + "\\shared\\textures\\stone.tga"));
+    EXPECT_EQ("IBSP map", ReadBytes(modDir + "\\maps\\q3dm1x.bsp"));
+}
+
 TEST_F(PackageModGit, NewModStartsTheModWithItsGitIgnore) {
     const std::string made = fw::MakeLower(game + "\\newmod");
     Put(game + "\\quake3.exe", "");  // what the launcher starts
@@ -691,6 +771,26 @@ TEST_F(PackageModRefused, ALongNameIsNamedAndNothingIsBuiltOrWritten) {
     Package(ClickOk, [&] {
         person.ExpectMessage("Nothing was packaged: " + name +
                              " is 64 characters long; the game keeps no more than 63 of a name in a pk3.");
+    });
+    EXPECT_FALSE(BuildRan());
+    ExpectNothingWritten();
+}
+
+TEST_F(PackageModRefused, AConfigurationThatSetsAPasswordIsNamedAndNothingIsBuiltOrWritten) {
+    Put(modDir + "\\server.cfg",
+        "seta sv_hostname \"My Mod\"\r\n// seta rconpassword \"old\"\r\nseta g_password \"\"\r\n"
+        "seta rconPassword \"hunter2\"\r\n");
+    Put(modDir + "\\maps\\q3dm1x.cfg", "set g_gametype 4; sv_privatePassword friends\r\n");
+    Put(modDir + "\\bots.cfg", "seta bot_minplayers 4\r\n");
+    before = tarnwick_test::DumpDirectory(modDir, true);
+    Package(ClickOk, [&] {
+        person.ExpectMessage(
+            "Nothing was packaged: a configuration in the mod sets a password, which would go to everyone "
+            "who "
+            "downloads the release:\r\n" +
+            modDir + "\\maps\\q3dm1x.cfg, line 1: sv_privatePassword\r\n" + modDir +
+            "\\server.cfg, line 4: rconPassword\r\nRemove those lines, or leave the value empty, and package "
+            "again.");
     });
     EXPECT_FALSE(BuildRan());
     ExpectNothingWritten();
@@ -755,6 +855,64 @@ TEST_F(PackageModRefused, AReleaseThatFailsAtItsLastFileLeavesTheOneBeforeAsItWa
     });
     EXPECT_NE(std::string::npos, ReadBytes(files[3]).find("maps/q3dm2x.bsp"));
     EXPECT_EQ(ReadZip(files[0]).contents.at("maps/q3dm2x.bsp"), "IBSP second map");
+}
+
+// A release of the same version put back after a failure: the listing of
+// before cannot go back, since a file of its name in other letter case
+// came into the folder from the Linux side (Windows sees one name, Linux
+// two). The message says where it lies, and no longer that all is as it
+// was; nothing is lost.
+TEST_F(PackageModRefused, AFileThatCannotBePutBackIsNamedWithWhereItLies) {
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released(4)); });
+    const std::string release = modDir + "\\release";
+    const std::string files[] = {release + "\\mymod\\zz-mymod-1.pk3", release + "\\mymod\\description.txt",
+                                 release + "\\mymod-1.zip", release + "\\mymod-1.txt"};
+    std::map<std::string, std::string> before;
+    for (const std::string& file : files) before[file] = ReadBytes(file);
+    const LinuxRun copy = RunOnLinux(release, "cp mymod-1.txt MYMOD-1.TXT");
+    ASSERT_TRUE(copy.ended && copy.code == 0) << copy.output;
+
+    person.messages.clear();
+    Package(ClickOk, [&] {
+        person.ExpectMessage("A release of mymod version 1 is already in " + release + ". Replace it?", IDYES)
+            .ExpectMessageStart("The release was not made. ");
+    });
+    ASSERT_EQ(2u, person.messages.size());
+    const std::string& text = person.messages[1].text;
+    const std::string aside = fw::PartFileName(files[3]) + ".was";
+    EXPECT_NE(std::string::npos, text.find(" Not every file could be put back:\r\n" + files[3] +
+                                           ": the file that was there now lies at " + aside + "."))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("as it was")) << text;
+    EXPECT_EQ(before[files[3]], ReadBytes(aside));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(before[files[i]], ReadBytes(files[i])) << files[i];
+}
+
+// What stood in the release's place before and cannot be removed once the
+// new release is in: here a folder of the name of description.txt. The
+// release is made, and the message says where the old one lies.
+TEST_F(PackageModRefused, WhatWasThereAndCannotBeRemovedIsNamedWithWhereItLies) {
+    Package(ClickOk, [this] { person.ExpectMessageStart(Released(4)); });
+    const std::string release = modDir + "\\release", description = release + "\\mymod\\description.txt";
+    ASSERT_TRUE(DeleteFileA(description.c_str()));
+    Put(description + "\\notes.txt", "kept");
+
+    person.messages.clear();
+    Package(ClickOk, [&] {
+        person.ExpectMessage("A release of mymod version 1 is already in " + release + ". Replace it?", IDYES)
+            .ExpectMessageStart(Released(4));
+    });
+    ASSERT_EQ(2u, person.messages.size());
+    const std::string aside = fw::PartFileName(description) + ".was";
+    const std::string& text = person.messages[1].text;
+    EXPECT_NE(
+        std::string::npos,
+        text.find(" lists what went in. The files of the release before could not all be removed:\r\n" +
+                  description + ": the new release's file is in its place; the one that was there lies at " +
+                  aside + "."))
+        << text;
+    EXPECT_EQ("My Mod", ReadBytes(description));
+    EXPECT_EQ("kept", ReadBytes(aside + "\\notes.txt"));
 }
 
 TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {

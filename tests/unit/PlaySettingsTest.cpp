@@ -175,6 +175,62 @@ TEST_F(Play, TheMapsOfferedAreThoseTheGameFindsThatABatchCanCarry) {
     });
 }
 
+// A pk3 whose end record claims a central directory larger than the file,
+// or larger than any pk3 the game reads, is damaged: the map list passes it
+// over without reading the claim into memory, lets go of the file, and
+// lists the maps of the good pk3 beside it.
+TEST(MapList, ADamagedPk3IsPassedOverAndLetGo) {
+    TempDir dir;
+    const std::string folder = dir.path();
+    WriteBytes(folder + "\\good.pk3", Pk3({"maps/good.bsp"}));
+    const auto put = [](std::string& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    // The end record stands 22 bytes and the comment ("comment") from the
+    // end; its directory size at 12, its offset at 16.
+    std::string larger = Pk3({"maps/larger.bsp"});
+    put(larger, larger.size() - 7 - 22 + 12, 0x7fffffff);
+    WriteBytes(folder + "\\larger.pk3", larger);
+    // A file of more than the largest directory (mostly a hole, which takes
+    // no disk), whose directory at its start is whole and names a map, and
+    // whose end record says the directory runs to the end record.
+    const std::string small = Pk3({"maps/huge.bsp"});
+    const uint32_t local = static_cast<uint32_t>(30 + std::string("maps/huge.bsp").size());
+    const std::string directory = small.substr(local, small.size() - 7 - 22 - local);
+    const uint64_t size = play::kMaxZipDirectory + 4096ull;
+    {
+        HANDLE file = CreateFileA((folder + "\\huge.pk3").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD wrote = 0;
+        ASSERT_TRUE(WriteFile(file, directory.data(), static_cast<DWORD>(directory.size()), &wrote, nullptr));
+        std::string end = small.substr(small.size() - 22 - 7, 22);
+        put(end, 12, static_cast<uint32_t>(size - 22));
+        put(end, 16, 0);
+        end[20] = end[21] = 0;  // no comment
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size - 22);
+        ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(WriteFile(file, end.data(), 22, &wrote, nullptr));
+        CloseHandle(file);
+    }
+
+    std::vector<std::string> names;
+    EXPECT_TRUE(play::ZipEntryNames(folder + "\\good.pk3", names));
+    EXPECT_EQ(std::vector<std::string>{"maps/good.bsp"}, names);
+    for (const char* damaged : {"larger.pk3", "huge.pk3"}) {
+        const std::string path = folder + "\\" + damaged;
+        EXPECT_FALSE(play::ZipEntryNames(path, names)) << damaged;
+        EXPECT_TRUE(names.empty()) << damaged;
+        // No handle is left open on it: it can be opened without sharing.
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, file) << damaged;
+        CloseHandle(file);
+    }
+    EXPECT_EQ(std::vector<std::string>{"good"}, play::MapsOfFolder(folder));
+}
+
 TEST_F(Play, SettingsAreWrittenIntoTheLauncherAndReadBackFromIt) {
     dlg.WriteLauncher(mod);
     EXPECT_EQ(launcher::Text(modName, "quake3.exe"), ReadBytes(launcher));
