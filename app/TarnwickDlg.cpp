@@ -2,12 +2,13 @@
 
 #include "app/AboutDlg.h"
 #include "framework/App.h"
+#include "gamecode/GameCode.h"
 #include "res/resource.h"
 
 CTarnwickDlg::CTarnwickDlg(fw::Dialog* parent)
     : fw::Dialog(IDD_TARNWICK_DIALOG, parent),
       m_hIcon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_strSubprojects{"ui", "cgame", "game"},
+      m_strSubprojects{gamecode::kSubprojects[0], gamecode::kSubprojects[1], gamecode::kSubprojects[2]},
       m_nHighestProject(0) {}
 
 CTarnwickDlg::~CTarnwickDlg() = default;

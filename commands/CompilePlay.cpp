@@ -105,6 +105,7 @@ void CTarnwickDlg::OnCompileQvm() {
     const int number = SelectedProject("Select project to compile");
     std::string directory;
     if (!number || !ReadProjectDirectory(number, directory, "Nothing was compiled.")) return;
+    if (RefusedAsBaseGameFolder(directory, m_strGameDir, "Nothing was compiled.")) return;
     Launch(directory + "\\compile.bat", directory);
 }
 
@@ -112,6 +113,7 @@ void CTarnwickDlg::OnPlayMod() {
     const int number = SelectedProject("Please select a project to play!");
     std::string directory;
     if (!number || !ReadProjectDirectory(number, directory, "The game was not started.")) return;
+    if (RefusedAsBaseGameFolder(directory, m_strGameDir, "The game was not started.")) return;
     const std::string launcher = LauncherPath(directory);
     if (!fw::FileFind::Exists(launcher)) {
         fw::ShowMessage("Batch file not found! " + fw::CouldNot("find", launcher, ERROR_FILE_NOT_FOUND));

@@ -118,6 +118,7 @@ void CTarnwickDlg::OnDebugMod() {
             "it. Select a mod.");
         return;
     }
+    if (RefusedAsBaseGameFolder(directory, m_strGameDir, "Nothing was built.")) return;
     const std::string mod = ModName(directory), modDir = m_strGameDir + "\\" + mod;
     const std::string launcherPath = LauncherPath(directory);
 

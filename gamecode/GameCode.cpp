@@ -10,9 +10,9 @@
 
 namespace gamecode {
 
-namespace {
+const char* const kSubprojects[3] = {"ui", "cgame", "game"};
 
-const char* const kSubprojects[] = {"ui", "cgame", "game"};
+namespace {
 
 // Splits a path at either separator, resolving "." and ".." against what
 // came before; false when ".." would climb above its start.

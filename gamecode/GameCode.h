@@ -12,6 +12,10 @@ namespace gamecode {
 
 enum class Kind { Id, IoQuake3, OpenArena, Baseq3a };
 
+// The subprojects every kind builds, one a module, in the order the build
+// runs them: "ui", "cgame", "game".
+extern const char* const kSubprojects[3];
+
 struct Module {
     // The subproject that builds it: "ui", "cgame" or "game".
     std::string sub;

@@ -11,12 +11,11 @@
 
 #include "framework/File.h"
 #include "framework/Strings.h"
+#include "gamecode/GameCode.h"
 
 namespace gamecode {
 
 namespace {
-
-const char* const kTemplateSubprojects[] = {"ui", "cgame", "game"};
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -273,7 +272,7 @@ std::vector<std::string> FoldersOfIncludeOptions(const std::string& options) {
 std::vector<CompiledFile> TemplateCompiles(const std::string& project) {
     const std::string prefix = "call ..\\compile";
     std::vector<CompiledFile> compiled;
-    for (const char* sub : kTemplateSubprojects) {
+    for (const char* sub : kSubprojects) {
         std::string text;
         try {
             text = fw::ReadWholeFile(project + "\\" + sub + ".dat");

@@ -62,6 +62,7 @@ bool CTarnwickDlg::KeepEditedBuildFiles(const std::string& directory, std::strin
 void CTarnwickDlg::OnAddModMenu() {
     CAddModDlg dlgAdd;
     dlgAdd.m_strStartFolder = m_strGameDir;
+    dlgAdd.m_strGameDir = m_strGameDir;
     // Read at OK, not before the dialog: another Tarnwick may list the
     // folder while this one is open.
     dlgAdd.m_listProjects = [this] { return StoredProjects(); };

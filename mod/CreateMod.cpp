@@ -17,6 +17,7 @@ void CTarnwickDlg::OnCreateMod() {
 
     CCreateModDlg dlgCreate;
     dlgCreate.m_strStartFolder = m_strGameDir;
+    dlgCreate.m_strGameDir = m_strGameDir;
     if (dlgCreate.DoModal() != IDOK) return;
 
     // The dialog hands on the directory in its canonical form; the source is

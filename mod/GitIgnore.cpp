@@ -4,11 +4,10 @@
 #include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "gamecode/GameCode.h"
 #include "mod/ModDirectory.h"
 
 namespace {
-
-const char* const kSubprojects[] = {"ui", "cgame", "game"};
 
 // The mod's folder name as a pattern matches it: git reads these
 // characters as wildcards or escapes.
@@ -33,7 +32,7 @@ std::string GitIgnoreText(const std::string& directory, const std::string& gameD
     std::string text =
         "# What the build and the game make. Every source stays in the repository,\n"
         "# the system-call stubs (*_syscalls.asm) among them.\n";
-    for (const char* sub : kSubprojects) text += std::string("/") + sub + "/vm/\n";
+    for (const char* sub : gamecode::kSubprojects) text += std::string("/") + sub + "/vm/\n";
     if (!gameDir.empty() && SameFolder(folder, fw::WithoutTrailingSeparators(gameDir) + "\\" + mod))
         text += "/vm/\n";
     text += "/zz-" + Literal(mod) +

@@ -1,6 +1,7 @@
-// The generated build files (a subproject's batch and its q3asm list) are
-// made from the templates, but a person may have edited them: what such a
-// file holds is kept beside it before it is written anew.
+// Files that Tarnwick writes anew but a person may have edited (a
+// subproject's batch and its q3asm list, made from the templates; a
+// launcher of an older form): what such a file holds is kept beside it
+// before it is written anew.
 #pragma once
 
 #include <string>

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/TarnwickDlg.h"
+#include "framework/App.h"
+#include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 
@@ -226,6 +229,101 @@ bool SameFolder(const std::string& a, const std::string& b) {
     std::string canonical, problem;
     if (!CanonicalModDirectory(a, canonical, problem)) canonical = fw::MakeLower(a);
     return SameProjectFolder(canonical, b);
+}
+
+namespace {
+
+// `path` made whole and with the long names of the folders that exist (a
+// short 8.3 name such as "BASEQ~1" read as the folder's own name), in
+// lower case, without a trailing "\\".
+std::string LongLowerPath(const std::string& path) {
+    std::string whole = path;
+    std::string canonical, problem;
+    if (CanonicalModDirectory(path, canonical, problem)) whole = canonical;
+    char buffer[32768];
+    DWORD n = GetFullPathNameA(whole.c_str(), sizeof buffer, buffer, nullptr);
+    if (n > 0 && n < sizeof buffer) whole = buffer;
+    n = GetLongPathNameA(whole.c_str(), buffer, sizeof buffer);
+    if (n > 0 && n < sizeof buffer) whole = buffer;
+    return fw::MakeLower(fw::WithoutTrailingSeparators(whole));
+}
+
+// The words of a batch line as the game's command line takes them: blanks,
+// quotes and "=" end a word.
+std::vector<std::string> LineWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '=') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> LauncherBaseFolders(const std::string& gameDir) {
+    std::vector<std::string> folders;
+    if (gameDir.empty()) return folders;
+    fw::FileFind find;
+    for (bool more = find.FindFile(fw::WithoutTrailingSeparators(gameDir) + "\\*.bat"); more;
+         more = find.FindNextFile()) {
+        if (find.IsDirectory()) continue;
+        std::string text;
+        try {
+            text = fw::ReadWholeFile(find.GetFilePath());
+        } catch (const fw::FileException&) {
+            continue;  // a launcher that cannot be read names nothing
+        }
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::vector<std::string> words = LineWords(text.substr(start, end - start));
+            start = end + 1;
+            if (words.empty() || fw::EqualNoCase(words[0], "rem") || fw::Left(words[0], 2) == "::") continue;
+            for (size_t i = 0; i + 1 < words.size(); ++i) {
+                if (!fw::EqualNoCase(words[i], "com_basegame") && !fw::EqualNoCase(words[i], "fs_basegame"))
+                    continue;
+                const std::string folder = fw::MakeLower(words[i + 1]);
+                // A value the batch fills in at its run is no name.
+                if (folder.find('%') != std::string::npos || folder[0] == '+') continue;
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                    folders.push_back(folder);
+            }
+        }
+    }
+    return folders;
+}
+
+std::string BaseGameFolderProblem(const std::string& subject, const std::string& directory,
+                                  const std::string& gameDir) {
+    const std::string path = LongLowerPath(directory);
+    if (!gameDir.empty() && (path == LongLowerPath(gameDir) || SameFolder(directory, gameDir)))
+        return subject + " " + directory +
+               " is the game folder itself, which holds the base game and every mod: a mod lies in a folder "
+               "of its own. Choose another folder.";
+    std::vector<std::string> bases = {"baseq3", "missionpack"};
+    for (const std::string& folder : LauncherBaseFolders(gameDir))
+        if (std::find(bases.begin(), bases.end(), folder) == bases.end()) bases.push_back(folder);
+    const std::string name = fw::LastPathComponent(path);
+    if (std::find(bases.begin(), bases.end(), name) == bases.end()) return std::string();
+    return subject + " " + directory + " is named " + name +
+           ", as a folder of the base game is: the game would take the mod for the base game, and its "
+           "build and release would write over the base game's own files. Choose a folder with another "
+           "name.";
+}
+
+bool RefusedAsBaseGameFolder(const std::string& directory, const std::string& gameDir,
+                             const std::string& consequence) {
+    const std::string problem = BaseGameFolderProblem("The project's directory", directory, gameDir);
+    if (problem.empty()) return false;
+    fw::ShowMessage(problem + " " + consequence);
+    return true;
 }
 
 std::string ExistingModProblem(const std::string& canonical, const std::vector<StoredProject>& listed,

@@ -77,6 +77,25 @@ bool SameFolder(const std::string& a, const std::string& b);
 // folder however either is spelled.
 bool SameProjectFolder(const std::string& canonical, const std::string& stored);
 
+// The base folders that the launchers in the game folder `gameDir` name
+// (com_basegame for ioquake3, fs_basegame for Quake3e, as OpenArena's
+// "baseoa"), in lower case, each once.
+std::vector<std::string> LauncherBaseFolders(const std::string& gameDir);
+
+// Why the folder `directory`, typed or as a project record holds it, can
+// be no mod of the game in `gameDir`: it is the game folder itself, or its
+// name is the base game's (baseq3, missionpack, or a base folder a
+// launcher there names), which as fs_game would build into and release
+// the base game. The sentence opens with `subject` ("Your mod directory");
+// "" when the folder can be a mod.
+std::string BaseGameFolderProblem(const std::string& subject, const std::string& directory,
+                                  const std::string& gameDir);
+
+// Shows the problem above for a listed project, followed by `consequence`
+// ("Nothing was compiled."), and returns true when there is one.
+bool RefusedAsBaseGameFolder(const std::string& directory, const std::string& gameDir,
+                             const std::string& consequence);
+
 // A project as the store holds it.
 struct StoredProject {
     std::string name;

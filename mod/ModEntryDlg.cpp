@@ -30,6 +30,7 @@ void CModEntryDlg::ConfirmEntry() {
     UpdateData(true);
     std::string name, canonical;
     std::string problem = ModEntryProblem(m_strName, m_strDirectory, name, canonical);
+    if (problem.empty()) problem = BaseGameFolderProblem("Your mod directory", canonical, m_strGameDir);
     if (problem.empty()) problem = DirectoryProblem(canonical);
     if (!problem.empty()) {
         fw::ShowMessage(problem);

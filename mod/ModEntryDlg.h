@@ -15,6 +15,8 @@ public:
     std::string m_strDirectory;
     // Where the folder browser starts: the game directory.
     std::string m_strStartFolder;
+    // The game directory, whose own folder and base game folders are no mod.
+    std::string m_strGameDir;
 
 protected:
     // The focus starts in the name box.

@@ -7,19 +7,12 @@
 #include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
+#include "mod/HandEdits.h"
 #include "play/Launcher.h"
 #include "play/Maps.h"
 #include "play/PlaySettingsDlg.h"
 
 namespace {
-
-// The first free "<path>.bak", "<path>.bak1", "<path>.bak2", ...
-std::string FreeBackupName(const std::string& path) {
-    std::string name = path + ".bak";
-    for (int n = 1; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n)
-        name = path + ".bak" + std::to_string(n);
-    return name;
-}
 
 // The file name of a program that a launcher of an older form names, as the
 // new launcher's "program" line holds it.
@@ -54,7 +47,7 @@ bool ReadShared(const std::string& path, std::string& text, DWORD& error) {
 // that a cmd holds open while its game runs, where no other file can be
 // moved over it. The line that started the game also ended that cmd's
 // reading, so it reads nothing of the new text.
-bool WriteInPlace(const std::string& path, const std::string& text, DWORD& error) {
+bool OverwriteInPlace(const std::string& path, const std::string& text, DWORD& error) {
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -74,12 +67,15 @@ bool WriteInPlace(const std::string& path, const std::string& text, DWORD& error
 void CTarnwickDlg::OnPlaySettings() {
     const int number = SelectedProject("Select the mod whose play settings you want to change.");
     if (!number) return;
-    if (number == 1) {
+    std::string directory;
+    if (!ReadProjectDirectory(number, directory, "No settings were changed.")) return;
+    // The game source is known by its folder, whatever number the store
+    // gave it.
+    if (SameFolder(directory, m_strSourceDir)) {
         fw::ShowMessage("The game source is no mod: it has no launcher and no play settings. Select a mod.");
         return;
     }
-    std::string directory;
-    if (!ReadProjectDirectory(number, directory, "No settings were changed.")) return;
+    if (RefusedAsBaseGameFolder(directory, m_strGameDir, "No settings were changed.")) return;
     const std::string mod = ModName(directory), path = LauncherPath(directory);
 
     std::string program;
@@ -116,9 +112,10 @@ void CTarnwickDlg::OnPlaySettings() {
     if (dlg.DoModal() != IDOK) return;
 
     if (keep) {
-        const std::string backup = FreeBackupName(path);
-        if (!CopyFileA(path.c_str(), backup.c_str(), TRUE)) {
-            fw::ShowMessage(fw::CouldNot("keep " + path + " as", backup, GetLastError()) +
+        std::string backup;
+        unsigned long copyError = 0;
+        if (!KeepBeside(path, backup, copyError)) {
+            fw::ShowMessage(fw::CouldNot("keep " + path + " as", backup, copyError) +
                             " No settings were changed.");
             return;
         }
@@ -133,7 +130,7 @@ void CTarnwickDlg::OnPlaySettings() {
         const bool held = e.m_osError == ERROR_SHARING_VIOLATION || e.m_osError == ERROR_ACCESS_DENIED ||
                           e.m_cause == fw::FileException::sharingViolation ||
                           e.m_cause == fw::FileException::accessDenied;
-        if (!held || !fw::FileFind::Exists(path) || !WriteInPlace(path, newText, error))
+        if (!held || !fw::FileFind::Exists(path) || !OverwriteInPlace(path, newText, error))
             fw::ShowMessage(fw::CouldNot("write", path, held ? error : e.m_osError) +
                             " No settings were changed.");
     }

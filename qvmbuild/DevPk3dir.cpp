@@ -40,7 +40,7 @@ bool Keep(const std::string& moduleFolder, std::string& why) {
         }
         if (StateOf(kept).size == bytes.size() && ReadWhole(kept, keptBytes, error) && keptBytes == bytes)
             continue;
-        if (!WriteInPlace(kept, bytes, error)) {
+        if (!ReplaceWhole(kept, bytes, error)) {
             why = kept + " could not be written: " + SystemReason(error) + ".";
             return false;
         }

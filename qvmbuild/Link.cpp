@@ -26,7 +26,7 @@ std::string PartOf(const std::string& path) {
 }
 
 std::string Linker::Signature() {
-    if (!m_found) m_q3asm = FindProgram("q3asm", m_projectDir);
+    if (!m_found) m_q3asm = FindAssembler(m_projectDir);
     m_found = true;
     return ToolSignature("q3asm", m_q3asm);
 }

@@ -630,7 +630,7 @@ int BuildNative(const Options& options, Project& project, Report& report, const 
             DWORD error = 0;
             const std::string text = "EXPORTS\r\n\tdllEntry\r\n\tvmMain\r\n";
             std::string now;
-            if ((!ReadWhole(native.def, now, error) || now != text) && !WriteInPlace(native.def, text, error))
+            if ((!ReadWhole(native.def, now, error) || now != text) && !ReplaceWhole(native.def, text, error))
                 report.Failed(module.given.sub,
                               native.def + " could not be written: " + SystemReason(error) + ".");
         }

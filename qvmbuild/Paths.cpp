@@ -110,7 +110,7 @@ bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& error)
     return false;
 }
 
-bool WriteInPlace(const std::string& path, const std::string& bytes, DWORD& error) {
+bool ReplaceWhole(const std::string& path, const std::string& bytes, DWORD& error) {
     const std::string part = path + ".qvmbuild-part";
     if (WriteWhole(part, bytes, error) && MoveIntoPlace(part, path, error)) return true;
     DeleteFileA(part.c_str());

@@ -36,7 +36,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes, DWORD& error)
 bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& error);
 // WriteWhole into `path` + ".qvmbuild-part", then moved over `path`: a
 // reader never finds the file empty or half written.
-bool WriteInPlace(const std::string& path, const std::string& bytes, DWORD& error);
+bool ReplaceWhole(const std::string& path, const std::string& bytes, DWORD& error);
 // The system's clock, in the steps of a file time.
 uint64_t Now();
 

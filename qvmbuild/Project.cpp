@@ -13,7 +13,8 @@ std::string FindProgram(const std::string& name, const std::string& directory) {
         const std::string path = FullPath(directory, file);
         return StateOf(path).exists ? path : std::string();
     }
-    std::vector<std::string> dirs = {directory};
+    std::vector<std::string> dirs;
+    if (!directory.empty()) dirs.push_back(directory);
     const std::string path = Environment("PATH");
     size_t start = 0;
     while (start <= path.size()) {
@@ -30,6 +31,14 @@ std::string FindProgram(const std::string& name, const std::string& directory) {
         if (state.exists && !state.directory) return candidate;
     }
     return std::string();
+}
+
+std::string FindAssembler(const std::string& projectDir) {
+    const std::string onPath = FindProgram("q3asm", std::string());
+    if (!onPath.empty()) return onPath;
+    const std::string beside = FullPath(projectDir, "..\\bin_nt\\q3asm.exe");
+    const FileState state = StateOf(beside);
+    return state.exists && !state.directory ? beside : std::string();
 }
 
 std::string ToolSignature(const std::string& name, const std::string& path) {

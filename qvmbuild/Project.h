@@ -62,9 +62,15 @@ std::vector<FolderOutcome> Outcomes(const Project& project);
 // the game module it copies (`why` says so).
 bool ReadProject(const Options& options, Project& project, Report& report, std::string& why);
 
-// A program as cmd finds it from `directory`: there first, then along
-// PATH, with ".exe" when the name has no extension. "" when nowhere.
+// A program as cmd finds it from `directory`: there first (unless ""), then
+// along PATH, with ".exe" when the name has no extension. "" when nowhere.
 std::string FindProgram(const std::string& name, const std::string& directory);
+
+// q3asm as compile.bat finds it, which puts the toolchain it chose first on
+// PATH: along PATH, else in bin_nt beside the project. Never in the project
+// folder itself: the batches run q3asm from a module's vm folder, and a
+// program a mod brings along is not the toolchain. "" when nowhere.
+std::string FindAssembler(const std::string& projectDir);
 
 // What a tool is for the record: where it was found, its size and time.
 std::string ToolSignature(const std::string& name, const std::string& path);

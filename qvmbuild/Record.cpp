@@ -155,7 +155,7 @@ bool BuildRecord::Save(std::string& why) const {
                 (module.hasCopy ? std::to_string(table.Add(module.copy)) : std::string("-")) + "\t" +
                 module.tools + "\t" + module.link + "\t" + Indices(table, module.objects) + "\r\n";
     DWORD error = 0;
-    if (WriteInPlace(path, std::string(kHeading) + "\r\n" + table.Text() + body, error)) return true;
+    if (ReplaceWhole(path, std::string(kHeading) + "\r\n" + table.Text() + body, error)) return true;
     why = path + " could not be written: " + SystemReason(error) + ".";
     return false;
 }

@@ -238,6 +238,7 @@ void CTarnwickDlg::OnPackageMod() {
             "The original Quake source is not a mod and has no release. Select a mod to package.");
         return;
     }
+    if (RefusedAsBaseGameFolder(directory, m_strGameDir, "Nothing was packaged.")) return;
     const std::string mod = ModName(directory);
     const std::string modDir = m_strGameDir + "\\" + mod;
 

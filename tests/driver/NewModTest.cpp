@@ -250,6 +250,49 @@ TEST_F(NewMod, ANameTooLongToReadBackIsRefusedAndNothingIsCreated) {
     EXPECT_EQ(1, driver::ListCount(list));
 }
 
+// The base game's folder and the game folder itself are refused in the
+// dialog, which stays open; nothing is created, changed or recorded.
+TEST_F(NewMod, TheBaseGamesFoldersAreRefusedInTheDialog) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Quake3\\baseq3", nullptr));
+    WriteBytes("C:\\Quake3\\baseq3\\pak0.pk3", "PK\x05\x06");
+    const std::pair<const char*, std::string> cases[] = {
+        {"C:\\Quake3\\BaseQ3",
+         "Your mod directory c:\\quake3\\baseq3 is named baseq3, as a folder of the base game is: the game "
+         "would take the mod for the base game, and its build and release would write over the base game's "
+         "own files. Choose a folder with another name."},
+        {"C:/Quake3/",
+         "Your mod directory c:\\quake3 is the game folder itself, which holds the base game and every mod: "
+         "a mod lies in a folder of its own. Choose another folder."},
+    };
+    const std::string registryBefore = driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot);
+    const std::string filesBefore =
+        driver::DumpDirectory(kGame) + driver::DumpDirectory("C:\\Quake3\\baseq3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        driver::Click(app.main(), IDC_NEW_MOD);
+        HWND dialog = app.WaitForWindow("Create New Mod");
+        ASSERT_NE(nullptr, dialog);
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_NAME), "Base");
+        SetWindowTextA(GetDlgItem(dialog, IDC_MOD_DIRECTORY), c.first);
+        driver::Click(dialog, IDC_CREATE_OK);
+        const driver::MessageBoxSeen box = app.WaitForMessageBox(15000, "Tarnwick");
+        ASSERT_NE(nullptr, box.hwnd);
+        EXPECT_EQ(c.second, box.text);
+        driver::Click(box.hwnd, IDOK);
+        ASSERT_TRUE(driver::WaitUntilGone(box.hwnd));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(c.first, driver::Text(GetDlgItem(dialog, IDC_MOD_DIRECTORY)));
+        driver::Click(dialog, IDCANCEL);
+        ASSERT_TRUE(driver::WaitUntilGone(dialog));
+        WaitForCommandEnd();
+        EXPECT_EQ(nullptr, app.WaitForMessageBox(300).hwnd);
+        EXPECT_EQ(registryBefore, driver::DumpKey(HKEY_LOCAL_MACHINE, kRoot));
+        EXPECT_EQ(filesBefore, driver::DumpDirectory(kGame) + driver::DumpDirectory("C:\\Quake3\\baseq3"));
+        EXPECT_EQ(1, driver::ListCount(list));
+    }
+}
+
 // The replace prompt opens with the focus on Yes, and Enter answers what
 // the focus shows.
 TEST_F(NewMod, EnterOnTheReplacePromptAnswersYes) {

@@ -1603,6 +1603,26 @@ TEST_P(BuildLoop, WithoutQvmbuildWhatACleanBuildCouldNotMakeFailsToo) {
 // A project without qvmbuild builds as before: every file, one after another.
 // The engine project's lcc needs no LCCDIR: compile.bat starts it by the
 // path it found it at, and it runs the parts beside itself.
+// A q3asm.exe kept in the mod's folder is not the toolchain's: the batches
+// run q3asm from a module's vm folder, where cmd does not find it, and
+// qvmbuild looks where compile.bat does. This one is no program at all, so
+// a build that linked with it would fail.
+TEST_P(BuildLoop, AQ3asmKeptInTheModFolderLinksWithNeitherBuild) {
+    WriteBytes(project + "\\q3asm.exe", "MZ");
+    for (bool withQvmbuild : {true, false}) {
+        SCOPED_TRACE(withQvmbuild ? "with qvmbuild" : "without qvmbuild");
+        if (!withQvmbuild) {
+            ASSERT_TRUE(
+                MoveFileA((project + "\\qvmbuild.exe").c_str(), (project + "\\qvmbuild.kept").c_str()));
+        }
+        ClearLog();
+        ASSERT_EQ(0, CompileQvm(project, 2)) << console;
+        int links = 0;
+        for (const Invocation& call : Log()) links += call.tool == "q3asm";
+        EXPECT_EQ(3, links) << console;
+    }
+}
+
 TEST_P(BuildLoop, AProjectWithoutQvmbuildBuildsEveryFileByItsBatch) {
     ASSERT_TRUE(DeleteFileA((project + "\\qvmbuild.exe").c_str()));
     ScopedEnvironment noLccDir("LCCDIR", nullptr);

@@ -93,6 +93,7 @@ protected:
         launcher = game + "\\" + modName + ".bat";
         MakeDirectories({game, elsewhere, mod, mod + "\\vm", game + "\\baseq3"});
         dlg.m_strGameDir = game;
+        dlg.m_strSourceDir = game + "\\source";
         WriteProject(1, game + "\\source", "Quake III Original Source", 0);
         WriteProject(2, mod, "My Mod", 1);
         dlg.LoadProjects();
@@ -341,6 +342,30 @@ TEST_F(Play, WhatCannotBeWrittenIsRefusedAndTheDialogStays) {
     SelectProject(1);
     person.ExpectMessage("The game source is no mod: it has no launcher and no play settings. Select a mod.");
     dlg.OnPlaySettings();
+}
+
+// The game source is known by its folder, as every other command knows it,
+// whatever number the store gave it: a mod listed as project 1 has its
+// settings, the source listed under another number has none.
+TEST_F(Play, TheGameSourceIsKnownByItsFolderWhateverItsNumber) {
+    WriteProject(1, mod, "My Mod", 0);
+    WriteProject(2, game + "\\Source\\", "Quake III Original Source", 0);
+    dlg.LoadProjects();
+    dlg.WriteLauncher(mod);
+    const std::string before = ReadBytes(launcher);
+
+    SelectProject(2);
+    person.ExpectMessage("The game source is no mod: it has no launcher and no play settings. Select a mod.");
+    dlg.OnPlaySettings();
+    EXPECT_FALSE(Exists(game + "\\source.bat"));
+
+    SelectProject(1);
+    Settings([&](ModalRun& run) {
+        EXPECT_EQ("2  Bring It On", run.Text(IDC_PLAY_SKILL));
+        run.Escape();
+    });
+    EXPECT_EQ(0u, person.Pending());
+    EXPECT_EQ(before, ReadBytes(launcher));
 }
 
 TEST_F(Play, ALauncherOfTheFormBeforeItAskedForTheBytecodeIsTarnwicksAndGetsTodaysForm) {
