@@ -296,12 +296,14 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod,
         return;
     }
     // Every held port is asked which game runs there (the question carries
-    // nothing secret); the password goes to the recorded game alone.
-    const int recorded = RecordedGamePort(record, held);
+    // nothing secret); the password goes to the recorded game alone. Wine
+    // names a Windows program as the owner of its port only once it has
+    // received there: the table is read again after the question.
     std::vector<int> ports;
     for (const console::PortHolder& holder : held)
         if (ports.empty() || ports.back() != holder.port) ports.push_back(holder.port);
     const std::map<int, Game> games = AskGames(loopback, ports);
+    const int recorded = RecordedGamePort(record, console::HeldGamePorts());
     std::vector<int> others;
     for (const auto& entry : games) {
         const int port = entry.first;

@@ -4,6 +4,7 @@
 #include "common/ConsoleRecord.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
+#include "support/Templates.h"
 
 using tarnwick_test::ReadBytes;
 using tarnwick_test::TempDir;
@@ -83,8 +84,11 @@ TEST(ConsoleRecord, TheProcessesAStartStartedOutliveIt) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA((std::string(system) + "\\cmd.exe").c_str(), &command[0], nullptr, nullptr,
-                               FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process));
+    tarnwick_test::ProcessGroup group;
+    std::string why;
+    ASSERT_TRUE(group.Start(std::string(system) + "\\cmd.exe", command, dir.path(), startup, false,
+                            CREATE_NO_WINDOW, process, why))
+        << why;
     const console::Process started = console::RunningProcess(process.dwProcessId);
     ASSERT_NE(0u, started.created);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));

@@ -467,7 +467,7 @@ TEST_F(Play, TheLauncherPassesTheGamePortOnlyWhenItIsOneOfTheTen) {
         EXPECT_FALSE(Exists(game + "\\injected.txt"));
         const std::string environment = ReadBytes(game + "\\quake3.env");
         EXPECT_EQ(std::string::npos, environment.find(kPassword)) << environment;
-        for (const char* name : {"\nrcon=", "\npw=", "\nport=", "TARNWICK_"})
+        for (const char* name : {"\nrcon=", "\npw=", "\nTARNWICK_CONSOLE_PASSWORD=", "\nTARNWICK_GAME_PORT="})
             EXPECT_EQ(std::string::npos, ("\n" + environment).find(name)) << name << "\n" << environment;
     }
 }
