@@ -21,6 +21,10 @@ namespace {
 // answer to the reload may take in all, and how long a pause in it ends it
 // (the answer comes as packets with nothing that marks the last).
 const DWORD kAskMs = 1000, kLimitMs = 5000, kQuietMs = 300;
+// Once a game has answered, how long the others may take after it: a
+// program that holds a port and never answers (it is no game) would cost
+// every build the whole wait. A game answers between its frames.
+const DWORD kAskQuietMs = 150;
 
 const std::string kOutOfBand("\xff\xff\xff\xff", 4);
 
@@ -199,14 +203,14 @@ struct Game {
 };
 
 // Asks each held port which game runs there, all at once.
-std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports) {
+std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports, DWORD waitMs) {
     const std::string challenge = std::to_string((GetTickCount64() ^ GetCurrentProcessId()) % 1000000000);
     std::map<int, Game> games;
     for (int port : ports) {
         games[port];
         loopback.Send(port, "getinfo " + challenge);
     }
-    const ULONGLONG until = GetTickCount64() + kAskMs;
+    ULONGLONG until = GetTickCount64() + waitMs;
     size_t answered = 0;
     std::string packet;
     int port = 0;
@@ -223,6 +227,8 @@ std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports) 
         game->second.mod = info["game"];
         game->second.map = info["mapname"];
         ++answered;
+        const ULONGLONG heard = GetTickCount64();
+        if (heard + kAskQuietMs < until) until = heard + kAskQuietMs;
     }
     return games;
 }
@@ -302,7 +308,12 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod,
     std::vector<int> ports;
     for (const console::PortHolder& holder : held)
         if (ports.empty() || ports.back() != holder.port) ports.push_back(holder.port);
-    const std::map<int, Game> games = AskGames(loopback, ports);
+    // When the recorded game cannot be running (nothing that its start
+    // started runs, and no program holds its port), the others are asked
+    // only for the line that names them.
+    bool mayRun = !console::StartedBy(record.started).empty();
+    for (const console::PortHolder& holder : held) mayRun = mayRun || holder.port == record.port;
+    const std::map<int, Game> games = AskGames(loopback, ports, mayRun ? kAskMs : kAskQuietMs);
     const int recorded = RecordedGamePort(record, console::HeldGamePorts());
     std::vector<int> others;
     for (const auto& entry : games) {
