@@ -12,6 +12,9 @@
 // And the cost that a build which linked a module pays when no game runs:
 // the reload's look at the game ports, in a fresh process as a build makes
 // it. Goal: 0.05 s or less.
+//
+// Another Windows program holds the first free game port throughout, as on
+// a machine where something took 27960: the game runs on the port after it.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,7 +25,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "qvmbuild/Reload.h"
 #include "support/Processes.h"
 #include "support/RealServer.h"
@@ -128,8 +131,30 @@ int main(int argc, char** argv) {
                ":quit\r\ncd ..\r\n");
     WriteBytes(project + "\\game\\game.q3asm", "-o \"" + module + "\"\r\ng_main\r\n");
     const std::string source = project + "\\game\\g_main.c";
-    std::string password;
-    if (!play::ObtainConsolePassword(vm, password, why)) Fail(why);
+    // The other program on the first free port; then the record of a start
+    // on the next, as Play keeps it.
+    tarnwick_test::ProcessGroup holder;
+    const int taken = console::FreeGamePort();
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        const std::string log = root + "\\holder.log";
+        if (!taken || !holder.Start(tarnwick_test::ProgramDirectory() + "\\hold.exe",
+                                    "hold -udp " + std::to_string(taken) + " \"" + log + "\"", root, startup,
+                                    false, CREATE_NO_WINDOW, process, why))
+            Fail("no program holds a game port: " + why);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 200 && GetFileAttributesA((log + ".held").c_str()) == INVALID_FILE_ATTRIBUTES;
+             ++i)
+            Sleep(50);
+    }
+    console::Record record;
+    if (!console::NewPassword(record.password, why)) Fail(why);
+    record.port = console::FreeGamePort();
+    if (!console::KeepRecord(vm, record, why)) Fail(why);
+    const std::string password = record.password;
 
     // The cost of a linked build with no game: before any server runs.
     std::vector<double> cold;
@@ -140,13 +165,14 @@ int main(int argc, char** argv) {
         if (!run.started || run.code != 0) Fail("the cold look did not run: " + run.why + run.output);
         cold.push_back(std::atof(run.output.c_str()));
     }
-    const std::vector<int> held = qvmbuild::HeldGamePorts();
+    const std::vector<console::PortHolder> held = console::HeldGamePorts();
 
     Edit(source, "round 0");
     Timed first = RunBuild(project, module, "round 0");
     if (first.code != 0) Fail("the first build failed:\n" + first.output);
     const std::string arguments = "+set fs_game " + std::string(kMod) + " +set sv_pure 0 +set rconPassword " +
-                                  password + " +devmap " + tarnwick_test::kFreeMap;
+                                  password + " +set net_port " + std::to_string(record.port) + " +devmap " +
+                                  tarnwick_test::kFreeMap;
     std::vector<double> reloads, starts;
     {
         tarnwick_test::RealServer server(game);

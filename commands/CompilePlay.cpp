@@ -13,7 +13,6 @@
 #include "framework/FileFind.h"
 #include "framework/Interaction.h"
 #include "framework/Strings.h"
-#include "play/ConsolePassword.h"
 #include "play/Launcher.h"
 #include "play/Maps.h"
 
@@ -101,6 +100,31 @@ bool LaunchReported(const fw::ShellRequest& request) {
     return false;
 }
 
+console::Record NewConsoleRecord(const std::string& mod, const std::string& moduleFolder) {
+    console::Record record;
+    std::string error;
+    if (!console::NewPassword(record.password, error)) {
+        record.password.clear();
+        console::ForgetRecord(moduleFolder);
+        fw::ShowMessage(
+            "No console password could be made for this start of " + mod + ": " + error +
+            "\r\n\r\nThe game starts without one, so a build cannot load the new modules into it.");
+    }
+    record.port = console::FreeGamePort();
+    return record;
+}
+
+void KeepConsoleRecord(const std::string& mod, const std::string& moduleFolder, console::Record record,
+                       const fw::StartedProcess& started) {
+    if (record.password.empty()) return;
+    record.started.id = started.id;
+    record.started.created = started.created;
+    std::string error;
+    if (!console::KeepRecord(moduleFolder, record, error))
+        fw::ShowMessage("The game of " + mod + " was started, but its console password could not be kept: " +
+                        error + "\r\n\r\nA build cannot load the new modules into this game.");
+}
+
 void CTarnwickDlg::OnCompileQvm() {
     const int number = SelectedProject("Select project to compile");
     std::string directory;
@@ -131,12 +155,20 @@ void CTarnwickDlg::OnPlayMod() {
                 return;
         }
     }
-    // The mod's console password goes to this start of the game alone, so
-    // that a build can reach the running game. Without one the game still
-    // starts; a build then finds no game to reload and says so.
-    std::vector<fw::EnvironmentEntry> environment;
-    std::string password, error;
-    if (play::ObtainConsolePassword(m_strGameDir + "\\" + ModName(directory) + "\\vm", password, error))
-        environment.push_back({launcher::kPasswordVariable, password});
-    Launch(launcher, m_strGameDir, environment);
+    // A new console password and a free port go to this start of the game
+    // alone; the record of them and of the launcher lets a build reach this
+    // game and no other. Without a password the game still starts.
+    const std::string mod = ModName(directory), moduleFolder = m_strGameDir + "\\" + mod + "\\vm";
+    const console::Record record = NewConsoleRecord(mod, moduleFolder);
+    fw::ShellRequest request;
+    if (!record.password.empty())
+        request.environment.push_back({launcher::kPasswordVariable, record.password});
+    if (record.port) request.environment.push_back({launcher::kPortVariable, std::to_string(record.port)});
+    fw::StartedProcess started;
+    request.started = &started;
+    request.verb = "open";
+    request.file = launcher;
+    request.directory = m_strGameDir;
+    request.show = SW_SHOW;
+    if (LaunchReported(request)) KeepConsoleRecord(mod, moduleFolder, record, started);
 }

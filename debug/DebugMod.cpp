@@ -16,7 +16,6 @@
 #include "framework/File.h"
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
-#include "play/ConsolePassword.h"
 #include "play/Launcher.h"
 #include "release/ProjectBuild.h"
 
@@ -211,15 +210,18 @@ void CTarnwickDlg::OnDebugMod() {
                 "vm_ui 2 to the launcher's start line, or Play Mod loads the native modules too.";
     }
 
-    // The same console password as Play gives, so that a build reaches
-    // the game started here.
-    std::string password, error;
-    if (!play::ObtainConsolePassword(modDir + "\\vm", password, error)) password.clear();
+    // A new console password and a free port for this start, as Play gives
+    // them, so that a build reaches the game started here and no other.
+    const console::Record record = NewConsoleRecord(mod, modDir + "\\vm");
     const debug::Debugger debugger = debug::FindDebugger(places);
     const std::string logPath = debug::ConsoleLogPath(m_strGameDir, program, mod, AppData());
     const debug::LogMark mark = debug::MarkLog(logPath);
-    const std::string arguments = debug::GameArguments(mod, program, settings, password);
-    if (!LaunchReported(debug::StartRequest(debugger, m_strGameDir, programPath, arguments))) return;
+    const std::string arguments = debug::GameArguments(mod, program, settings, record.password, record.port);
+    fw::ShellRequest request = debug::StartRequest(debugger, m_strGameDir, programPath, arguments);
+    fw::StartedProcess started;
+    request.started = &started;
+    if (!LaunchReported(request)) return;
+    KeepConsoleRecord(mod, modDir + "\\vm", record, started);
 
     const bool map = StartsMap(settings);
     bool wroteAnything = false;

@@ -4,7 +4,7 @@
 
 #include "debug/NativeTarget.h"
 #include "framework/Strings.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 
 namespace debug {
 
@@ -113,13 +113,14 @@ std::string NewLogText(const std::string& path, const LogMark& mark) {
 }
 
 std::string GameArguments(const std::string& mod, const std::string& program,
-                          const launcher::Settings& settings, const std::string& password) {
+                          const launcher::Settings& settings, const std::string& password, int port) {
     std::string arguments = "+set fs_game " + mod +
                             " +set sv_pure 0 +set vm_game 0 +set vm_cgame 0 +set vm_ui 0 +set developer 1 "
                             "+set logfile 2";
     if (fw::EqualNoCase(fw::LastPathComponent(program), "quake3.exe"))
         arguments += " +set com_blindlyLoadDLLs 1";
-    if (play::IsConsolePassword(password)) arguments += " +set rconPassword " + password;
+    if (console::IsConsolePassword(password)) arguments += " +set rconPassword " + password;
+    if (console::IsGamePort(port)) arguments += " +set net_port " + std::to_string(port);
     if (!settings.gametype.empty()) arguments += " +set g_gametype " + settings.gametype;
     if (!settings.bots.empty()) arguments += " +set bot_minplayers " + settings.bots;
     if (!settings.skill.empty()) arguments += " +set g_spSkill " + settings.skill;

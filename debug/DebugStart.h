@@ -15,10 +15,11 @@ namespace debug {
 // of the bytecode (vm_* 0, and sv_pure 0, since a pure game takes its
 // modules from the paks), the engine's messages (developer) and its console
 // written to qconsole.log as it goes (logfile 2), the console password when
-// it is one, and the play settings as the launcher passes them. id's
-// original program asks before it loads a library unless told not to.
+// it is one and the game port when it is one, and the play settings as the
+// launcher passes them. id's original program asks before it loads a
+// library unless told not to.
 std::string GameArguments(const std::string& mod, const std::string& program,
-                          const launcher::Settings& settings, const std::string& password);
+                          const launcher::Settings& settings, const std::string& password, int port = 0);
 
 // The start of `programPath` with `arguments` from the game folder `gameDir`
 // under `debugger`: Visual Studio's `devenv /debugexe`, gdb in a console

@@ -28,6 +28,15 @@ struct EnvironmentEntry {
     std::string value;
 };
 
+// The program that a start through the shell started: its process id and
+// the time it was created (a file time), which tell it apart from a later
+// process that gets the same id. Zero when the shell started none that it
+// names (a document handed to a program already running).
+struct StartedProcess {
+    DWORD id = 0;
+    unsigned long long created = 0;
+};
+
 struct ShellRequest {
     HWND owner = nullptr;
     std::string verb;
@@ -38,6 +47,8 @@ struct ShellRequest {
     // Added to what the started program inherits, for that program alone
     // (and what it starts in turn); never left in this program's own.
     std::vector<EnvironmentEntry> environment;
+    // When set, told which program was started.
+    StartedProcess* started = nullptr;
 };
 
 class Interaction {

@@ -137,7 +137,7 @@ int Win32Interaction::ChooseFile(const OpenFileRequest& request, std::string& pa
 }
 
 INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
-    if (request.environment.empty()) {
+    if (request.environment.empty() && !request.started) {
         HINSTANCE result =
             ShellExecuteA(request.owner, request.verb.c_str(), request.file.c_str(),
                           request.parameters.empty() ? nullptr : request.parameters.c_str(),
@@ -167,7 +167,7 @@ INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     // Started before ShellExecuteEx returns, not later on another thread.
-    info.fMask = SEE_MASK_NOASYNC;
+    info.fMask = SEE_MASK_NOASYNC | (request.started ? SEE_MASK_NOCLOSEPROCESS : 0);
     info.hwnd = request.owner;
     info.lpVerb = request.verb.c_str();
     info.lpFile = request.file.c_str();
@@ -176,6 +176,16 @@ INT_PTR Win32Interaction::Launch(const ShellRequest& request) {
     info.nShow = request.show;
     const BOOL started = ShellExecuteExA(&info);
     const DWORD error = GetLastError();
+    if (request.started) *request.started = StartedProcess();
+    if (info.hProcess) {
+        FILETIME created, exited, kernel, user;
+        if (request.started && GetProcessTimes(info.hProcess, &created, &exited, &kernel, &user)) {
+            request.started->id = GetProcessId(info.hProcess);
+            request.started->created =
+                (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+        }
+        CloseHandle(info.hProcess);
+    }
     for (auto old = saved.rbegin(); old != saved.rend(); ++old)
         SetEnvironmentVariableA(old->name.c_str(), old->had ? old->value.c_str() : nullptr);
     // The same answers as ShellExecute's: above 32 started, else its code.

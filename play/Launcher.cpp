@@ -40,6 +40,42 @@ std::string BareName(std::string name) {
     return name;
 }
 
+// The game port that Tarnwick gives this start, passed on only when it is
+// one of the ten game ports: the value is looked at through the lines that
+// "set" prints, and what goes on the command line is the port as written
+// here, never the variable's text.
+std::string PortLines() {
+    std::string ports;
+    for (int port = 27960; port <= 27969; ++port) ports += (ports.empty() ? "" : " ") + std::to_string(port);
+    return "rem The game port that Tarnwick gives this start is passed only as one of\r\n"
+           "rem the ten game ports; the game moves on from it when it is taken.\r\n"
+           "set \"port=\"\r\n"
+           "if not defined " +
+           std::string(kPortVariable) +
+           " goto ported\r\n"
+           "for /f \"tokens=2 delims=0123456789=\" %%x in ('set " +
+           kPortVariable +
+           "') do goto ported\r\n"
+           "for %%p in (" +
+           ports + ") do if \"%" + kPortVariable +
+           "%\"==\"%%p\" set \"port= +set net_port %%p\"\r\n"
+           ":ported\r\n"
+           "set \"" +
+           kPortVariable + "=\"\r\n";
+}
+
+// The line that starts the game: it clears the console password's variable
+// as it starts the game, which gets the password on its command line only
+// (cmd puts in the values of a line when it reads it, before it runs it).
+const char kStartLine[] =
+    "set \"rcon=\" & \"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame "
+    "2 "
+    "+set vm_ui 2%rcon%%port%%options%& exit /b\r\n";
+// The start line before the game port was passed.
+const char kStartLineBeforePort[] =
+    "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set "
+    "vm_ui 2%rcon%%options%& exit /b\r\n";
+
 }  // namespace
 
 std::vector<std::string> ProgramNames(bool windows64) {
@@ -129,8 +165,7 @@ std::string Text(const std::string& mod, const std::string& program, const Setti
            ":settings\r\n"
            "set \"pw=\"\r\n"
            "set \"" +
-           kPasswordVariable +
-           "=\"\r\n"
+           kPasswordVariable + "=\"\r\n" + PortLines() +
            "set \"options=\"\r\n"
            "if defined gametype set \"options=%options% +set g_gametype %gametype%\"\r\n"
            "if defined bots set \"options=%options% +set bot_minplayers %bots%\"\r\n"
@@ -151,9 +186,8 @@ std::string Text(const std::string& mod, const std::string& program, const Setti
            "rem One line starts the game and ends this file, read whole before the game\r\n"
            "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
            "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
-           "rem mod's bytecode again after a start with its native modules.\r\n"
-           "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set "
-           "vm_ui 2%rcon%%options%& exit /b\r\n"
+           "rem mod's bytecode again after a start with its native modules.\r\n" +
+           std::string(kStartLine) +
            ":missing\r\n"
            "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
            "pause\r\n"
@@ -208,10 +242,22 @@ bool AllDigits(const std::string& text) {
 
 namespace {
 
+// The launcher as Tarnwick wrote it before it passed the game port and
+// cleared the password's variable as the game starts.
+std::string TextBeforePort(const std::string& mod, const std::string& program, const Settings& settings) {
+    std::string text = Text(mod, program, settings);
+    const std::string lines = PortLines();
+    size_t at = text.find(lines);
+    if (at != std::string::npos) text.erase(at, lines.size());
+    at = text.find(kStartLine);
+    if (at != std::string::npos) text.replace(at, std::string(kStartLine).size(), kStartLineBeforePort);
+    return text;
+}
+
 // The launcher as Tarnwick wrote it before its start line set vm_game,
 // vm_cgame and vm_ui.
 std::string PreviousText(const std::string& mod, const std::string& program, const Settings& settings) {
-    std::string text = Text(mod, program, settings);
+    std::string text = TextBeforePort(mod, program, settings);
     const std::string now =
         "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
         "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
@@ -249,10 +295,12 @@ bool Read(const std::string& text, const std::string& mod, std::string& program,
         !SetLine(lines, "bots", read.bots) || !SetLine(lines, "skill", read.skill) ||
         !SetLine(lines, "more", read.more) || !SetLine(lines, "program", name) || name.empty())
         return false;
-    // Any other change would be lost by a rewrite. A launcher of the form
-    // before the bytecode was asked for by its vm_* settings is Tarnwick's
-    // own too.
-    if (Text(mod, name, read) != text && PreviousText(mod, name, read) != text) return false;
+    // Any other change would be lost by a rewrite. A launcher of the forms
+    // before the game port was passed, and before the bytecode was asked
+    // for by its vm_* settings, is Tarnwick's own too.
+    if (Text(mod, name, read) != text && TextBeforePort(mod, name, read) != text &&
+        PreviousText(mod, name, read) != text)
+        return false;
     program = name;
     settings = read;
     return true;

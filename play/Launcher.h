@@ -12,6 +12,9 @@ namespace launcher {
 // The environment variable through which Play hands the launcher the mod's
 // console password for one start.
 const char kPasswordVariable[] = "TARNWICK_CONSOLE_PASSWORD";
+// The one through which it hands the game port for that start, which the
+// launcher passes as net_port.
+const char kPortVariable[] = "TARNWICK_GAME_PORT";
 
 // How the game starts: `map` empty opens the game's menu; `gametype`
 // (g_gametype), `bots` (bot_minplayers) and `skill` (g_spSkill) are passed

@@ -9,9 +9,8 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
-#include <set>
 
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
@@ -22,6 +21,10 @@ namespace {
 // answer to the reload may take in all, and how long a pause in it ends it
 // (the answer comes as packets with nothing that marks the last).
 const DWORD kAskMs = 1000, kLimitMs = 5000, kQuietMs = 300;
+// Once a game has answered, how long the others may take after it: a
+// program that holds a port and never answers (it is no game) would cost
+// every build the whole wait. A game answers between its frames.
+const DWORD kAskQuietMs = 150;
 
 const std::string kOutOfBand("\xff\xff\xff\xff", 4);
 
@@ -77,12 +80,10 @@ struct Network {
     decltype(&::WSAGetLastError) lastError = nullptr;
     decltype(&::socket) open = nullptr;
     decltype(&::bind) bind = nullptr;
-    decltype(&::setsockopt) setOption = nullptr;
     decltype(&::sendto) sendTo = nullptr;
     decltype(&::recvfrom) receiveFrom = nullptr;
     decltype(&::select) select = nullptr;
     decltype(&::closesocket) close = nullptr;
-    decltype(&::GetExtendedUdpTable) udpTable = nullptr;
 };
 
 template <typename Function>
@@ -95,13 +96,12 @@ bool Load(HMODULE library, const char* name, Function& function) {
 const Network& Net() {
     static const Network network = [] {
         Network n;
-        const HMODULE winsock = LoadLibraryA("ws2_32.dll"), helper = LoadLibraryA("iphlpapi.dll");
+        const HMODULE winsock = LoadLibraryA("ws2_32.dll");
         n.loaded = Load(winsock, "WSAStartup", n.startup) & Load(winsock, "WSACleanup", n.cleanup) &
                    Load(winsock, "WSAGetLastError", n.lastError) & Load(winsock, "socket", n.open) &
-                   Load(winsock, "bind", n.bind) & Load(winsock, "setsockopt", n.setOption) &
-                   Load(winsock, "sendto", n.sendTo) & Load(winsock, "recvfrom", n.receiveFrom) &
-                   Load(winsock, "select", n.select) & Load(winsock, "closesocket", n.close) &
-                   Load(helper, "GetExtendedUdpTable", n.udpTable);
+                   Load(winsock, "bind", n.bind) & Load(winsock, "sendto", n.sendTo) &
+                   Load(winsock, "recvfrom", n.receiveFrom) & Load(winsock, "select", n.select) &
+                   Load(winsock, "closesocket", n.close);
         return n;
     }();
     return network;
@@ -177,8 +177,8 @@ public:
             // the network: wait on for the others.
             if (n < 0) continue;
             port = Port16(from.sin_port);
-            if (from.sin_addr.s_addr != Address32(INADDR_LOOPBACK) || port < kFirstGamePort ||
-                port >= kFirstGamePort + kGamePorts || n < 4 || std::string(buffer, 4) != kOutOfBand)
+            if (from.sin_addr.s_addr != Address32(INADDR_LOOPBACK) || !console::IsGamePort(port) || n < 4 ||
+                std::string(buffer, 4) != kOutOfBand)
                 continue;
             packet.assign(buffer + 4, n - 4);
             return true;
@@ -197,42 +197,20 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
 };
 
-// Without the system's table: a port is held when it cannot be had for
-// this program alone.
-std::vector<int> PortsThatCannotBeBound() {
-    std::vector<int> held;
-    Winsock winsock;
-    if (!winsock.started()) return held;
-    for (int port = kFirstGamePort; port < kFirstGamePort + kGamePorts; ++port) {
-        SOCKET s = Net().open(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        if (s == INVALID_SOCKET) continue;
-        BOOL exclusive = TRUE;
-        Net().setOption(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-                        sizeof exclusive);
-        sockaddr_in any = {};
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = Address32(INADDR_ANY);
-        any.sin_port = Port16(static_cast<uint16_t>(port));
-        if (Net().bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) held.push_back(port);
-        Net().close(s);
-    }
-    return held;
-}
-
 struct Game {
     bool answered = false;
     std::string mod, map;
 };
 
 // Asks each held port which game runs there, all at once.
-std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports) {
+std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports, DWORD waitMs) {
     const std::string challenge = std::to_string((GetTickCount64() ^ GetCurrentProcessId()) % 1000000000);
     std::map<int, Game> games;
     for (int port : ports) {
         games[port];
         loopback.Send(port, "getinfo " + challenge);
     }
-    const ULONGLONG until = GetTickCount64() + kAskMs;
+    ULONGLONG until = GetTickCount64() + waitMs;
     size_t answered = 0;
     std::string packet;
     int port = 0;
@@ -249,6 +227,8 @@ std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports) 
         game->second.mod = info["game"];
         game->second.map = info["mapname"];
         ++answered;
+        const ULONGLONG heard = GetTickCount64();
+        if (heard + kAskQuietMs < until) until = heard + kAskQuietMs;
     }
     return games;
 }
@@ -281,9 +261,34 @@ void ReloadGame(Loopback& loopback, int port, const std::string& mod, const std:
         Print("\r\n");
 }
 
-void ReloadMod(const std::string& moduleFolder, const std::string& mod, const std::vector<int>& ports) {
-    std::string password;
-    if (!play::ReadConsolePassword(moduleFolder, password)) {
+// The port of the game that the record's start started: the one its
+// process holds, followed when the engine moved on from the port it was
+// given because another program held it; where the system names no
+// program for the recorded port, that port. 0 when that game does not run.
+int RecordedGamePort(const console::Record& record, const std::vector<console::PortHolder>& held) {
+    const std::vector<unsigned long> game = console::StartedBy(record.started);
+    int followed = 0;
+    for (const console::PortHolder& holder : held) {
+        if (!holder.owner) continue;
+        for (unsigned long id : game)
+            if (holder.owner == id && (!followed || holder.port == record.port)) followed = holder.port;
+    }
+    if (followed) return followed;
+    for (const console::PortHolder& holder : held)
+        if (holder.port == record.port && !holder.owner) return record.port;
+    return 0;
+}
+
+std::string PortList(const std::vector<int>& ports) {
+    std::string list = ports.size() == 1 ? "port " : "ports ";
+    for (size_t i = 0; i < ports.size(); ++i) list += (i ? ", " : "") + std::to_string(ports[i]);
+    return list;
+}
+
+void ReloadMod(const std::string& moduleFolder, const std::string& mod,
+               const std::vector<console::PortHolder>& held) {
+    console::Record record;
+    if (!console::ReadRecord(moduleFolder, record)) {
         Print("No console password is kept for " + mod +
               ": a game that runs it is not told to load the new modules (Play Mod starts the game with "
               "one).\r\n");
@@ -296,11 +301,27 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod, const st
               SystemReason(Net().loaded ? Net().lastError() : GetLastError()) + ".\r\n");
         return;
     }
-    const std::map<int, Game> games = AskGames(loopback, ports);
+    // Every held port is asked which game runs there (the question carries
+    // nothing secret); the password goes to the recorded game alone. Wine
+    // names a Windows program as the owner of its port only once it has
+    // received there: the table is read again after the question.
+    std::vector<int> ports;
+    for (const console::PortHolder& holder : held)
+        if (ports.empty() || ports.back() != holder.port) ports.push_back(holder.port);
+    // When the recorded game cannot be running (nothing that its start
+    // started runs, and no program holds its port), the others are asked
+    // only for the line that names them.
+    bool mayRun = !console::StartedBy(record.started).empty();
+    for (const console::PortHolder& holder : held) mayRun = mayRun || holder.port == record.port;
+    const std::map<int, Game> games = AskGames(loopback, ports, mayRun ? kAskMs : kAskQuietMs);
+    const int recorded = RecordedGamePort(record, console::HeldGamePorts());
+    std::vector<int> others;
     for (const auto& entry : games) {
         const int port = entry.first;
         const Game& game = entry.second;
-        if (!game.answered) {
+        if (port != recorded) {
+            if (game.answered && Lower(game.mod) == Lower(mod)) others.push_back(port);
+        } else if (!game.answered) {
             Print("Port " + std::to_string(port) + ": no answer.\r\n");
         } else if (Lower(game.mod) != Lower(mod)) {
             continue;
@@ -308,38 +329,16 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod, const st
             Print("The game of " + mod + " on port " + std::to_string(port) + " runs a map named \"" +
                   game.map + "\", which is not loaded again from here.\r\n");
         } else {
-            ReloadGame(loopback, port, mod, game.map, password);
+            ReloadGame(loopback, port, mod, game.map, record.password);
         }
     }
+    if (!others.empty())
+        Print("The game of " + mod + " on " + PortList(others) +
+              " was not started by the last Play Mod or Debug Mod, so it is not told to load the new "
+              "modules.\r\n");
 }
 
 }  // namespace
-
-std::vector<int> HeldGamePorts() {
-    if (!Net().loaded) return std::vector<int>();
-    ULONG size = 0;
-    std::vector<unsigned char> buffer(1);
-    DWORD result = ERROR_INSUFFICIENT_BUFFER;
-    for (int tries = 0; tries < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++tries) {
-        if (size > buffer.size()) buffer.resize(size);
-        size = static_cast<ULONG>(buffer.size());
-        result = Net().udpTable(buffer.data(), &size, FALSE, AF_INET, UDP_TABLE_BASIC, 0);
-    }
-    if (result != NO_ERROR) return PortsThatCannotBeBound();
-    std::set<int> held;
-    const MIB_UDPTABLE* table = reinterpret_cast<const MIB_UDPTABLE*>(buffer.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        const MIB_UDPROW& row = table->table[i];
-        const int port = Port16(static_cast<uint16_t>(row.dwLocalPort));
-        const uint32_t address = Address32(row.dwLocalAddr);
-        // What a packet to 127.0.0.1 reaches: the port of every address, or
-        // of the loopback's.
-        if (port >= kFirstGamePort && port < kFirstGamePort + kGamePorts &&
-            (address == INADDR_ANY || (address >> 24) == 127))
-            held.insert(port);
-    }
-    return std::vector<int>(held.begin(), held.end());
-}
 
 void ReloadRunningGames(const std::vector<std::string>& moduleFolders) {
     // The mods and their module folders: <game>\<mod>\vm.
@@ -351,9 +350,9 @@ void ReloadRunningGames(const std::vector<std::string>& moduleFolders) {
         mods.emplace(Lower(NameOf(modFolder)), std::make_pair(folder, NameOf(modFolder)));
     }
     if (mods.empty()) return;
-    const std::vector<int> ports = HeldGamePorts();
-    if (ports.empty()) return;
-    for (const auto& mod : mods) ReloadMod(mod.second.first, mod.second.second, ports);
+    const std::vector<console::PortHolder> held = console::HeldGamePorts();
+    if (held.empty()) return;
+    for (const auto& mod : mods) ReloadMod(mod.second.first, mod.second.second, held);
 }
 
 }  // namespace qvmbuild

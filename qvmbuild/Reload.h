@@ -10,23 +10,18 @@
 
 namespace qvmbuild {
 
-// The ports a game takes on this machine: the first, else the next free
-// one of the following nine.
-const int kFirstGamePort = 27960;
-const int kGamePorts = 10;
-
 // After a build that succeeded and linked a module into each of
 // `moduleFolders` (<game>\<mod>\vm): looks at the game ports of 127.0.0.1,
-// asks only those that a program holds which game runs there, and tells
-// every game of that mod, once, to load its map again, with the console
-// password kept for the mod. Prints each such game's answer as it comes,
-// "no answer" for a held port that stays silent, and one line when no
-// password is kept for the mod (then it sends nothing). Prints nothing and
-// costs next to nothing when no program holds a game port. Nothing is sent
-// anywhere but 127.0.0.1.
+// asks only those that a program holds which game runs there, and tells the
+// game of the mod that the last Play Mod or Debug Mod started (its console
+// record), once, to load its map again, with the password of that start: on
+// the port that game's process holds, or, where the system names no
+// program for it, on the recorded port. Prints that game's answer as it
+// comes, "no answer" when its port stays silent, one line naming the other
+// games of the mod it leaves alone, and one line when no record is kept for
+// the mod (then it sends nothing). Prints nothing and costs next to nothing
+// when no program holds a game port. Nothing is sent anywhere but
+// 127.0.0.1.
 void ReloadRunningGames(const std::vector<std::string>& moduleFolders);
-
-// The game ports of 127.0.0.1 that a program holds, in order.
-std::vector<int> HeldGamePorts();
 
 }  // namespace qvmbuild

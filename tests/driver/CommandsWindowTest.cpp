@@ -8,7 +8,7 @@
 
 #include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "res/resource.h"
 #include "support/Processes.h"
 #include "support/TempDir.h"
@@ -173,12 +173,14 @@ TEST_F(Commands, PlaySettingsThenPlayModStartsTheChosenMap) {
         log = Read(kGame + "\\quake3.log");
     }
     EXPECT_TRUE(app.WaitForItsPrograms(30000));
-    std::string password;
-    ASSERT_TRUE(play::ReadConsolePassword(kMod + "\\vm", password));
+    console::Record record;
+    ASSERT_TRUE(console::ReadRecord(kMod + "\\vm", record));
+    const std::string password = record.password;
     EXPECT_EQ(
         "+set fs_game mymod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword " +
-            password + " +set g_gametype 0 +set bot_minplayers 4 +set g_spSkill 2 +devmap q3dm7\n" + kGame +
-            "\n" + kGame + "\\quake3.exe\n",
+            password + " +set net_port " + std::to_string(record.port) +
+            " +set g_gametype 0 +set bot_minplayers 4 +set g_spSkill 2 +devmap q3dm7\n" + kGame + "\n" +
+            kGame + "\\quake3.exe\n",
         Read(kGame + "\\quake3.log"));
     EXPECT_EQ(std::string::npos, Read(kGame + "\\mymod.bat").find(password));
 }

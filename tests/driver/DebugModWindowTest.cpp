@@ -16,7 +16,7 @@
 #include <string>
 
 #include "driver/WindowDriver.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "res/resource.h"
 #include "support/Processes.h"
 #include "support/SetupTexts.h"
@@ -132,7 +132,7 @@ protected:
             PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
             app.WaitForExit(10000);
         }
-        DeleteFileA(play::ConsolePasswordFile(kModDir + "\\vm").c_str());
+        DeleteFileA(console::RecordFile(kModDir + "\\vm").c_str());
         environment.clear();
         CleanUp();
     }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/WindowDriver.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "res/resource.h"
 #include "support/GameCodes.h"
 #include "support/Processes.h"
@@ -96,7 +96,7 @@ protected:
             PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
             app.WaitForExit(10000);
         }
-        DeleteFileA(play::ConsolePasswordFile(kVm).c_str());
+        DeleteFileA(console::RecordFile(kVm).c_str());
         SetEnvironmentVariableA("STANDIN_LCC_BUILD", nullptr);
         SetEnvironmentVariableA("STANDIN_Q3ASM_BUILD", nullptr);
         CleanUp();

@@ -15,7 +15,7 @@
 
 #include "framework/RegKey.h"
 #include "driver/WindowDriver.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "res/resource.h"
 #include "support/Registry.h"
 #include "support/MiniSource.h"
@@ -114,12 +114,12 @@ std::string Launcher(const std::string& mod) {
     return "set \"program=ioquake3.x86_64.exe\"\r\nset \"mod=" + mod + "\"\r\n";
 }
 
-// What the launcher passes of the mod's console password, which Play hands
-// it for the start.
+// What the launcher passes of the console password and the game port, which
+// Play hands it for the start.
 std::string Rcon(const std::string& moduleFolder) {
-    std::string password;
-    EXPECT_TRUE(play::ReadConsolePassword(moduleFolder, password)) << moduleFolder;
-    return " +set rconPassword " + password;
+    console::Record record;
+    EXPECT_TRUE(console::ReadRecord(moduleFolder, record)) << moduleFolder;
+    return " +set rconPassword " + record.password + " +set net_port " + std::to_string(record.port);
 }
 
 FILETIME WriteTime(const std::string& path) {

@@ -169,9 +169,11 @@ TEST_F(ModInGameFolder, NewModCompileWithAndWithoutQvmbuildAndPlay) {
     const std::string head =
         "+set fs_game mymod +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword ";
     ASSERT_EQ(head, started.substr(0, head.size())) << started;
+    // and the first free game port.
+    EXPECT_EQ(" +set net_port 2796", started.substr(head.size() + 32, 19)) << started;
     EXPECT_EQ(" +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2\n" + kGame + "\n" + kGame +
                   "\\quake3.exe\n",
-              started.substr(head.size() + 32));
+              started.substr(head.size() + 32 + 20));
 }
 
 }  // namespace

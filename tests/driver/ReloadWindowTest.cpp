@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/WindowDriver.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "res/resource.h"
 #include "support/MiniSource.h"
 #include "support/Processes.h"
@@ -87,7 +87,7 @@ protected:
             PostMessageA(app.main(), WM_COMMAND, IDCANCEL, 0);
             app.WaitForExit(10000);
         }
-        DeleteFileA(play::ConsolePasswordFile(kVm).c_str());
+        DeleteFileA(console::RecordFile(kVm).c_str());
         driver::ForgetRegistry();
         RemoveTree(kGame);
     }

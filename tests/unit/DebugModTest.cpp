@@ -257,19 +257,21 @@ TEST(DebugStart, TheGameStartsWithTheNativeSwitchesUnderTheDebuggerFound) {
         std::string program;
         launcher::Settings settings;
         std::string password;
+        int port;
         std::string file, parameters;
     } cases[] = {
-        {debug::Debugger::visualStudio, "C:\\VS\\devenv.exe", "ioquake3.x86_64.exe", menu, password,
+        {debug::Debugger::visualStudio, "C:\\VS\\devenv.exe", "ioquake3.x86_64.exe", menu, password, 27961,
          "C:\\VS\\devenv.exe",
          "/debugexe \"" + game + "\\ioquake3.x86_64.exe\" " + native + " +set rconPassword " + password +
-             " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2"},
+             " +set net_port 27961 +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2"},
         // id's program would ask before it loads each library.
-        {debug::Debugger::gdb, "C:\\msys64\\mingw64\\bin\\gdb.exe", "quake3.exe", map, password,
+        {debug::Debugger::gdb, "C:\\msys64\\mingw64\\bin\\gdb.exe", "quake3.exe", map, password, 0,
          "C:\\msys64\\mingw64\\bin\\gdb.exe",
          "--args \"" + game + "\\quake3.exe\" " + native + " +set com_blindlyLoadDLLs 1 +set rconPassword " +
              password + " +set g_gametype 4 +set bot_minplayers 6 +set timelimit 10 +devmap q3dm17"},
-        // Only a password of 32 hexadecimal digits is passed.
-        {debug::Debugger::none, "", "quake3e.x64.exe", menu, "0123 +set sv_cheats 1",
+        // Only a password of 32 hexadecimal digits is passed, and only a
+        // game port.
+        {debug::Debugger::none, "", "quake3e.x64.exe", menu, "0123 +set sv_cheats 1", 27970,
          game + "\\quake3e.x64.exe", native + " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2"},
     };
     for (const Case& c : cases) {
@@ -279,7 +281,7 @@ TEST(DebugStart, TheGameStartsWithTheNativeSwitchesUnderTheDebuggerFound) {
         debugger.path = c.debugger;
         const fw::ShellRequest request =
             debug::StartRequest(debugger, game, game + "\\" + c.program,
-                                debug::GameArguments("mymod", c.program, c.settings, c.password));
+                                debug::GameArguments("mymod", c.program, c.settings, c.password, c.port));
         EXPECT_EQ(c.file, request.file);
         EXPECT_EQ(c.parameters, request.parameters);
         EXPECT_EQ(game, request.directory);

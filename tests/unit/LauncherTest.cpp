@@ -180,7 +180,20 @@ TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
     settings.bots = "5";
     settings.skill = "4";
     settings.more = "+set timelimit 10";
-    EXPECT_EQ(
+    const std::string portLines =
+        "rem The game port that Tarnwick gives this start is passed only as one of\r\n"
+        "rem the ten game ports; the game moves on from it when it is taken.\r\n"
+        "set \"port=\"\r\n"
+        "if not defined TARNWICK_GAME_PORT goto ported\r\n"
+        "for /f \"tokens=2 delims=0123456789=\" %%x in ('set TARNWICK_GAME_PORT') do goto ported\r\n"
+        "for %%p in (27960 27961 27962 27963 27964 27965 27966 27967 27968 27969) do if "
+        "\"%TARNWICK_GAME_PORT%\"==\"%%p\" set \"port= +set net_port %%p\"\r\n"
+        ":ported\r\n"
+        "set \"TARNWICK_GAME_PORT=\"\r\n";
+    const std::string startLine =
+        "set \"rcon=\" & \"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set "
+        "vm_cgame 2 +set vm_ui 2%rcon%%port%%options%& exit /b\r\n";
+    const std::string today =
         "@echo off\r\n"
         "rem Starts the game with the mod mymod: the game program of the folder this file lies in,\r\n"
         "rem with the play settings below (Tarnwick's Play Settings writes them).\r\n"
@@ -217,7 +230,8 @@ TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
         "set \"rcon= +set rconPassword %pw%\"\r\n"
         ":settings\r\n"
         "set \"pw=\"\r\n"
-        "set \"TARNWICK_CONSOLE_PASSWORD=\"\r\n"
+        "set \"TARNWICK_CONSOLE_PASSWORD=\"\r\n" +
+        portLines +
         "set \"options=\"\r\n"
         "if defined gametype set \"options=%options% +set g_gametype %gametype%\"\r\n"
         "if defined bots set \"options=%options% +set bot_minplayers %bots%\"\r\n"
@@ -238,9 +252,8 @@ TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
         "rem One line starts the game and ends this file, read whole before the game\r\n"
         "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
         "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
-        "rem mod's bytecode again after a start with its native modules.\r\n"
-        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui "
-        "2%rcon%%options%& exit /b\r\n"
+        "rem mod's bytecode again after a start with its native modules.\r\n" +
+        startLine +
         ":missing\r\n"
         "echo \"%folder%\\%program%\" was not found: put the game program's file name in \"%~f0\".\r\n"
         "pause\r\n"
@@ -257,8 +270,22 @@ TEST(LauncherText, IsABatchThatStartsTheProgramOfItsOwnFolderWithTheSettings) {
         ":notcopied\r\n"
         "echo The mod's modules could not be put into \"%dev%\": the game was not started.\r\n"
         "pause\r\n"
-        "exit /b 1\r\n",
-        launcher::Text("mymod", "quake3e.x64.exe", settings));
+        "exit /b 1\r\n";
+    EXPECT_EQ(today, launcher::Text("mymod", "quake3e.x64.exe", settings));
+
+    // The form before the game port was passed is Tarnwick's own too, and
+    // not today's.
+    std::string before = today;
+    before.erase(before.find(portLines), portLines.size());
+    before.replace(before.find(startLine), startLine.size(),
+                   "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 "
+                   "+set vm_ui 2%rcon%%options%& exit /b\r\n");
+    std::string program;
+    launcher::Settings read;
+    ASSERT_TRUE(launcher::Read(before, "mymod", program, read));
+    EXPECT_EQ("quake3e.x64.exe", program);
+    EXPECT_TRUE(settings == read);
+    EXPECT_FALSE(launcher::IsCurrentForm(before, "mymod"));
 }
 
 TEST(LauncherText, TheProgramIsReadFromALauncherAsWrittenOrEdited) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/Interaction.h"
-#include "play/ConsolePassword.h"
+#include "common/ConsoleRecord.h"
 #include "play/Launcher.h"
 #include "play/Maps.h"
 #include "res/resource.h"
@@ -106,16 +106,19 @@ protected:
     }
     void TearDown() override {
         RemoveTree(home + "\\" + modName);
-        DeleteFileA(play::ConsolePasswordFile(mod + "\\vm").c_str());
+        DeleteFileA(console::RecordFile(mod + "\\vm").c_str());
         MainDialogTest::TearDown();
     }
 
     // Runs the launcher with Wine's cmd from another folder: what the
     // stand-in game recorded as its arguments, or "(no game)".
-    std::string Run(const std::string& environmentValue = std::string(), bool setEnvironment = false) {
+    // `port`, when given, is handed to it as Play hands the game port.
+    std::string Run(const std::string& environmentValue = std::string(), bool setEnvironment = false,
+                    const char* port = nullptr) {
         DeleteFileA((game + "\\quake3.log").c_str());
         tarnwick_test::ScopedEnvironment password(launcher::kPasswordVariable,
                                                   setEnvironment ? environmentValue.c_str() : nullptr);
+        tarnwick_test::ScopedEnvironment gamePort(launcher::kPortVariable, port);
         char system[MAX_PATH] = {};
         GetSystemDirectoryA(system, MAX_PATH);
         const tarnwick_test::Captured run = tarnwick_test::RunCaptured(
@@ -379,9 +382,13 @@ TEST_F(Play, ALauncherOfTheFormBeforeItAskedForTheBytecodeIsTarnwicksAndGetsToda
         "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
         "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
         "rem mod's bytecode again after a start with its native modules.\r\n"
-        "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui "
-        "2%rcon%";
+        "set \"rcon=\" & \"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set "
+        "vm_cgame 2 +set vm_ui 2%rcon%%port%";
     ASSERT_NE(std::string::npos, before.find(now));
+    // Nor did it pass a game port.
+    const size_t portFrom = before.find("rem The game port"), portTo = before.find(":ported\r\n");
+    ASSERT_NE(std::string::npos, portTo);
+    before.erase(portFrom, before.find("\r\n", portTo + 9) + 2 - portFrom);
     before.replace(before.find(now), now.size(),
                    "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
                    "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%");
@@ -503,6 +510,49 @@ TEST_F(Play, TheLauncherPassesTheConsolePasswordOnlyWhenItIsThirtyTwoHexDigits) 
     }
 }
 
+// The game port goes on the command line only as one of the ten game ports,
+// written by the launcher itself; and the game's environment holds neither
+// the password nor the variables that carried it.
+TEST_F(Play, TheLauncherPassesTheGamePortOnlyWhenItIsOneOfTheTen) {
+    WriteBytes(launcher, launcher::Text(modName, "quake3.exe"));
+    const std::string start =
+                          "+set fs_game " + modName +
+                          " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword " +
+                          kPassword,
+                      rest = " +set g_gametype 0 +set bot_minplayers 0 +set g_spSkill 2";
+    const struct Case {
+        const char* value;
+        bool passed;
+    } cases[] = {
+        {"27960", true},
+        {"27969", true},
+        {"", false},
+        {"2796", false},
+        {"27970", false},
+        {"27959", false},
+        {"027960", false},
+        {"27960 +exec x", false},
+        {"27960&calc", false},
+        {"27960=", false},
+        {"=27960", false},
+        {"2796=0", false},
+        {"27960&echo injected>injected.txt", false},
+        {"x\" & echo injected>injected.txt & \"", false},
+        {"%TARNWICK_CONSOLE_PASSWORD%", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(start + (c.passed ? std::string(" +set net_port ") + c.value : "") + rest,
+                  Run(kPassword, true, c.value));
+        EXPECT_FALSE(Exists(elsewhere + "\\injected.txt"));
+        EXPECT_FALSE(Exists(game + "\\injected.txt"));
+        const std::string environment = ReadBytes(game + "\\quake3.env");
+        EXPECT_EQ(std::string::npos, environment.find(kPassword)) << environment;
+        for (const char* name : {"\nrcon=", "\npw=", "\nTARNWICK_CONSOLE_PASSWORD=", "\nTARNWICK_GAME_PORT="})
+            EXPECT_EQ(std::string::npos, ("\n" + environment).find(name)) << name << "\n" << environment;
+    }
+}
+
 TEST_F(Play, ALauncherRewrittenWhileItsGameRunsIsNotReadOnFromTheMiddle) {
     // Runs `text` as the launcher until its game runs, then writes over it
     // in place a text with a line, where cmd would read on, that leaves a
@@ -561,31 +611,51 @@ TEST_F(Play, ALauncherRewrittenWhileItsGameRunsIsNotReadOnFromTheMiddle) {
     EXPECT_FALSE(readOn(launcher::Text(modName, "quake3.exe"), true));
 }
 
-TEST_F(Play, PlayPassesTheModsPasswordInTheLaunchersEnvironmentAlone) {
+TEST_F(Play, PlayPassesANewPasswordAndAFreePortInTheLaunchersEnvironmentAlone) {
     dlg.WriteLauncher(mod);
-    person.ExpectLaunch();
-    dlg.OnPlayMod();
-    ASSERT_EQ(1u, person.launches.size());
-    const fw::ShellRequest& request = person.launches.back();
-    EXPECT_EQ(launcher, request.file);
-    EXPECT_EQ(game, request.directory);
-    EXPECT_EQ("", request.parameters);
-    ASSERT_EQ(1u, request.environment.size());
-    EXPECT_EQ(launcher::kPasswordVariable, request.environment[0].name);
     std::string kept;
-    ASSERT_TRUE(play::ReadConsolePassword(mod + "\\vm", kept));
-    EXPECT_EQ(kept, request.environment[0].value);
-    EXPECT_TRUE(play::IsConsolePassword(kept));
-
-    // The same mod, the same password; nowhere in the launcher, the project
-    // files or the registry.
-    person.ExpectLaunch();
-    dlg.OnPlayMod();
-    EXPECT_EQ(kept, person.launches.back().environment.at(0).value);
+    for (int start = 0; start < 2; ++start) {
+        person.ExpectLaunch();
+        dlg.OnPlayMod();
+        ASSERT_EQ(start + 1u, person.launches.size());
+        const fw::ShellRequest& request = person.launches.back();
+        EXPECT_EQ(launcher, request.file);
+        EXPECT_EQ(game, request.directory);
+        EXPECT_EQ("", request.parameters);
+        EXPECT_NE(nullptr, request.started);
+        ASSERT_EQ(2u, request.environment.size());
+        EXPECT_EQ(launcher::kPasswordVariable, request.environment[0].name);
+        EXPECT_EQ(launcher::kPortVariable, request.environment[1].name);
+        console::Record record;
+        ASSERT_TRUE(console::ReadRecord(mod + "\\vm", record));
+        EXPECT_EQ(record.password, request.environment[0].value);
+        EXPECT_TRUE(console::IsConsolePassword(record.password));
+        EXPECT_EQ(std::to_string(record.port), request.environment[1].value);
+        EXPECT_EQ(console::FreeGamePort(), record.port);
+        // Each start its own password.
+        EXPECT_NE(kept, record.password);
+        kept = record.password;
+    }
+    // Nowhere in the launcher, the project files or the registry.
     EXPECT_EQ(std::string::npos, ReadBytes(launcher).find(kept));
     EXPECT_EQ(std::string::npos, tarnwick_test::DumpDirectory(mod, true).find(kept));
     EXPECT_EQ(std::string::npos, tarnwick_test::DumpKey(HKEY_LOCAL_MACHINE, TestKeyPath()).find(kept));
     EXPECT_EQ(0u, GetEnvironmentVariableA(launcher::kPasswordVariable, nullptr, 0));
+
+    // A record that cannot be kept is told, with its reason, and the game
+    // starts all the same; the record of the start before is gone.
+    const std::string file = console::RecordFile(mod + "\\vm");
+    ASSERT_TRUE(DeleteFileA(file.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(file.c_str(), nullptr));
+    person.ExpectLaunch();
+    person.ExpectMessageStart("The game of " + modName +
+                              " was started, but its console password could not be kept: " + file +
+                              " could not be written: ");
+    dlg.OnPlayMod();
+    EXPECT_EQ(3u, person.launches.size());
+    console::Record record;
+    EXPECT_FALSE(console::ReadRecord(mod + "\\vm", record));
+    RemoveDirectoryA(file.c_str());
 }
 
 // The real shell seam: the entry reaches the started program and what it

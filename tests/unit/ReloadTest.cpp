@@ -7,11 +7,15 @@
 
 #include <windows.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "play/ConsolePassword.h"
+#include "framework/Interaction.h"
+#include "play/Launcher.h"
+
+#include "common/ConsoleRecord.h"
 #include "support/Processes.h"
 #include "support/RealServer.h"
 #include "support/TempDir.h"
@@ -80,8 +84,9 @@ protected:
     }
 
     void TearDown() override {
-        for (const std::string& folder : kept) DeleteFileA(play::ConsolePasswordFile(folder).c_str());
+        for (const std::string& folder : kept) DeleteFileA(console::RecordFile(folder).c_str());
         environment.clear();
+        holders.EndAll();
     }
 
     // <folder>\<mod>\vm, made; its path.
@@ -101,12 +106,48 @@ protected:
                    "STANDIN_PRINT(\"" + text + "\")\nint x;\n");
     }
 
-    // The mod's console password, kept as Play keeps it.
-    std::string KeepPassword(const std::string& moduleFolder) {
-        std::string password, why;
-        EXPECT_TRUE(play::ObtainConsolePassword(moduleFolder, password, why)) << why;
-        kept.push_back(moduleFolder);
-        return password;
+    // A console record of the mod as Play keeps it for a start on `port`
+    // of `started`: its new password.
+    std::string KeepRecord(int port, const fw::StartedProcess& started = fw::StartedProcess()) {
+        console::Record record;
+        std::string why;
+        EXPECT_TRUE(console::NewPassword(record.password, why)) << why;
+        record.port = port;
+        record.started.id = started.id;
+        record.started.created = started.created;
+        EXPECT_TRUE(console::KeepRecord(vm, record, why)) << why;
+        kept.push_back(vm);
+        return record.password;
+    }
+
+    // Another Windows program on the first free game port, which writes
+    // each packet it gets into `log`; given `mod`, it answers "getinfo" as a
+    // game of that mod (an impostor). Its port.
+    int HoldPort(const std::string& log, const std::string& mod = "") {
+        const int port = console::FreeGamePort();
+        EXPECT_NE(0, port);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string why;
+        EXPECT_TRUE(holders.Start(tarnwick_test::ProgramDirectory() + "\\hold.exe",
+                                  "hold -udp " + std::to_string(port) + " \"" + log + "\" " + mod, root,
+                                  startup, false, CREATE_NO_WINDOW, process, why))
+            << why;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 200 && !Exists(log + ".held"); ++i) Sleep(50);
+        EXPECT_TRUE(Exists(log + ".held"));
+        // What the system names as the owner of a Windows program's port.
+        for (const console::PortHolder& holder : console::HeldGamePorts())
+            if (holder.port == port)
+                std::cout << "port " << port << " held by a Windows program (process " << process.dwProcessId
+                          << "): the system names owner " << holder.owner << "\n";
+        return port;
+    }
+
+    static std::string Packets(const std::string& log) {
+        return Exists(log) ? ReadBytes(log) : std::string();
     }
 
     struct Result {
@@ -129,11 +170,17 @@ protected:
         return result;
     }
 
-    // The arguments the launcher gives the game, and the port to try first.
-    static std::string Arguments(const std::string& mod, const std::string& password) {
+    // The arguments the launcher gives the game, with the port to try first.
+    static std::string Arguments(const std::string& mod, const std::string& password, int port) {
         return "+set fs_game " + mod +
                " +set sv_pure 0 +set vm_game 2 +set vm_cgame 2 +set vm_ui 2 +set rconPassword " + password +
-               " +devmap " + tarnwick_test::kFreeMap;
+               " +set net_port " + std::to_string(port) + " +devmap " + tarnwick_test::kFreeMap;
+    }
+
+    static std::string NotStartedLine(const std::string& ports) {
+        return "The game of " + std::string(kMod) + " on " + ports +
+               " was not started by the last Play Mod or Debug Mod, so it is not told to load the new "
+               "modules.\r\n";
     }
 
     static std::string ReloadLine(int port) {
@@ -145,25 +192,35 @@ protected:
     std::string root, game, vm;
     std::vector<std::string> kept;
     std::vector<std::unique_ptr<ScopedEnvironment>> environment;
+    tarnwick_test::ProcessGroup holders;
 };
 
 // The stand-in's module runs in the real server and prints its text; a
 // build that links it tells the running server to load its map again, once,
 // and prints the answer, with the new module's text, while the same server
 // runs on. A build that links nothing, and a failed one, send nothing.
+// Another program holds the first game port meanwhile, and gets no secret.
 TEST_F(ReloadTest, ABuildThatLinksReloadsTheRunningGameOfItsMod) {
-    const std::string password = KeepPassword(vm);
+    const std::string holderLog = root + "\\holder.log";
+    HoldPort(holderLog);
+    const int given = console::FreeGamePort();
+    const std::string password = KeepRecord(given);
     Result first = Build();
     ASSERT_EQ(0, first.code) << first.output;
     EXPECT_EQ(std::string::npos, first.output.find("again in the game of")) << first.output;
 
     RealServer server(game);
     std::string why;
-    ASSERT_TRUE(server.Start(Arguments(kMod, password), "game of the first build", kStartLimitMs, why))
+    ASSERT_TRUE(server.Start(Arguments(kMod, password, given), "game of the first build", kStartLimitMs, why))
         << why;
     const DWORD pid = server.ProcessId();
     const int port = server.Port();
-    ASSERT_NE(0, port) << server.Output();
+    ASSERT_EQ(given, port) << server.Output();
+    // What the system names as the owner of a Linux program's port.
+    for (const console::PortHolder& holder : console::HeldGamePorts())
+        if (holder.port == port)
+            std::cout << "port " << port << " held by the Linux server (its Linux process " << pid
+                      << "): the system names owner " << holder.owner << "\n";
 
     Edit("game", "game of the second build");
     const Result second = Build();
@@ -205,50 +262,68 @@ TEST_F(ReloadTest, ABuildThatLinksReloadsTheRunningGameOfItsMod) {
     Sleep(300);
     EXPECT_EQ(1u, Count(server.Output(), "Rcon from")) << server.Output();
     EXPECT_TRUE(server.Running());
+    EXPECT_EQ(std::string::npos, Packets(holderLog).find("rcon")) << Packets(holderLog);
 }
 
-// Only the games of the mod are told, and only with the mod's password: a
-// game of another mod on the same ports, even one that takes the same
-// password, is left alone; a game of the mod started with another password
-// refuses, and says so; with no password kept for the mod nothing is sent.
-TEST_F(ReloadTest, OtherModsWrongPasswordsAndNoPasswordChangeNothing) {
-    const std::string password = KeepPassword(vm);
+// Only the game of the mod that the last start started is told, with that
+// start's password: a game of the mod started before it with the old
+// password, and an impostor that says it runs the mod, get no password; a
+// game of another mod is left alone. The build names the games it left in
+// one line. With no record kept for the mod nothing is sent.
+TEST_F(ReloadTest, OnlyTheGameOfTheLastStartIsToldNeverAnEarlierOneOrAnImpostor) {
     Result first = Build();
     ASSERT_EQ(0, first.code) << first.output;
     const std::string module = ReadBytes(ModuleOf("game"));
 
     // Each server in a game folder of its own, with the module as its mod's.
-    const std::string otherGame = root + "\\Other", wrongGame = root + "\\Wrong";
+    const std::string otherGame = root + "\\Other", earlierGame = root + "\\Earlier";
     std::string why;
-    for (const std::string& folder : {otherGame, wrongGame}) {
+    for (const std::string& folder : {otherGame, earlierGame}) {
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(tarnwick_test::MakeRealGameFolder(folder, why)) << why;
     }
     WriteBytes(MakeMod(otherGame, "othermod") + "\\qagame.qvm", module);
-    WriteBytes(MakeMod(wrongGame, kMod) + "\\qagame.qvm", module);
-    RealServer other(otherGame), wrong(wrongGame);
-    ASSERT_TRUE(other.Start(Arguments("othermod", password), "game of the first build", kStartLimitMs, why))
+    WriteBytes(MakeMod(earlierGame, kMod) + "\\qagame.qvm", module);
+    RealServer earlier(earlierGame), ours(game), other(otherGame);
+    // The game of an earlier start, on the port and password it was given.
+    int port = console::FreeGamePort();
+    const std::string old = KeepRecord(port);
+    ASSERT_TRUE(earlier.Start(Arguments(kMod, old, port), "game of the first build", kStartLimitMs, why))
         << why;
-    const std::string wrongPassword(32, 'a');
-    ASSERT_NE(password, wrongPassword);
-    ASSERT_TRUE(wrong.Start(Arguments(kMod, wrongPassword), "game of the first build", kStartLimitMs, why))
+    port = console::FreeGamePort();
+    const std::string password = KeepRecord(port);
+    ASSERT_NE(old, password);
+    ASSERT_TRUE(ours.Start(Arguments(kMod, password, port), "game of the first build", kStartLimitMs, why))
+        << why;
+    ASSERT_EQ(port, ours.Port()) << ours.Output();
+    const std::string impostorLog = root + "\\impostor.log";
+    const int impostor = HoldPort(impostorLog, kMod);
+    port = console::FreeGamePort();
+    ASSERT_TRUE(
+        other.Start(Arguments("othermod", password, port), "game of the first build", kStartLimitMs, why))
         << why;
 
     Edit("game", "game of the second build");
     const Result second = Build();
     ASSERT_EQ(0, second.code) << second.output;
-    EXPECT_EQ(std::string::npos, second.output.find("on port " + std::to_string(other.Port())))
+    EXPECT_NE(std::string::npos, second.output.find(ReloadLine(ours.Port()))) << second.output;
+    EXPECT_NE(std::string::npos, second.output.find("game of the second build")) << second.output;
+    EXPECT_EQ(1u, Count(second.output, "again in the game of")) << second.output;
+    const int low = earlier.Port() < impostor ? earlier.Port() : impostor;
+    const int high = earlier.Port() < impostor ? impostor : earlier.Port();
+    EXPECT_NE(std::string::npos, second.output.find(NotStartedLine("ports " + std::to_string(low) + ", " +
+                                                                   std::to_string(high))))
         << second.output;
-    EXPECT_NE(std::string::npos, second.output.find(ReloadLine(wrong.Port()) + "Bad rconpassword.\r\n"))
-        << second.output;
-    EXPECT_EQ(std::string::npos, second.output.find("game of the second build")) << second.output;
+    EXPECT_EQ(std::string::npos, second.output.find(std::to_string(other.Port()))) << second.output;
     Sleep(300);
-    EXPECT_EQ(std::string::npos, other.Output().find("Rcon from")) << other.Output();
-    EXPECT_EQ(std::string::npos, wrong.Output().find("Rcon from")) << wrong.Output();
-    EXPECT_NE(std::string::npos, wrong.Output().find("Bad rcon from 127.0.0.1")) << wrong.Output();
+    EXPECT_EQ(1u, Count(ours.Output(), "Rcon from 127.0.0.1: devmap oa_dm1")) << ours.Output();
+    EXPECT_EQ(std::string::npos, earlier.Output().find("con from")) << earlier.Output();
+    EXPECT_EQ(std::string::npos, other.Output().find("con from")) << other.Output();
+    EXPECT_NE(std::string::npos, Packets(impostorLog).find("getinfo ")) << Packets(impostorLog);
+    EXPECT_EQ(std::string::npos, Packets(impostorLog).find("rcon")) << Packets(impostorLog);
 
-    // No password kept: one line, and not even a question goes out.
-    ASSERT_TRUE(DeleteFileA(play::ConsolePasswordFile(vm).c_str()));
+    // No record kept: one line, and not even a question goes out.
+    ASSERT_TRUE(DeleteFileA(console::RecordFile(vm).c_str()));
     Edit("game", "game of the third build");
     const Result third = Build();
     ASSERT_EQ(0, third.code) << third.output;
@@ -259,9 +334,74 @@ TEST_F(ReloadTest, OtherModsWrongPasswordsAndNoPasswordChangeNothing) {
         << third.output;
     EXPECT_EQ(std::string::npos, third.output.find("again in the game of")) << third.output;
     Sleep(300);
-    EXPECT_EQ(1u, Count(wrong.Output(), "Bad rcon from")) << wrong.Output();
+    EXPECT_EQ(1u, Count(ours.Output(), "Rcon from")) << ours.Output();
+    EXPECT_EQ(1u, Count(Packets(impostorLog), "getinfo ")) << Packets(impostorLog);
     EXPECT_TRUE(other.Running());
-    EXPECT_TRUE(wrong.Running());
+    EXPECT_TRUE(earlier.Running());
+}
+
+// A Windows game that the launcher starts as Play does finds its port taken
+// by another program, which took it after Play looked, and moves on to the
+// next: the build follows the game's process there, and the program on the
+// port Play gave gets no password.
+TEST_F(ReloadTest, AGameThatMovedOnFromATakenPortIsFollowedThere) {
+    Result first = Build();
+    ASSERT_EQ(0, first.code) << first.output;
+    std::string why;
+    ASSERT_TRUE(tarnwick_test::PlaceProgram(tarnwick_test::ProgramDirectory() + "\\quake3.exe",
+                                            game + "\\quake3.exe", why))
+        << why;
+    launcher::Settings settings;
+    settings.map = tarnwick_test::kFreeMap;
+    const std::string batch = game + "\\" + kMod + ".bat";
+    WriteBytes(batch, launcher::Text(kMod, "quake3.exe", settings));
+    WriteBytes(game + "\\quake3.wait", "");
+
+    // Play's look at the ports, then the other program on the port chosen.
+    const int given = console::FreeGamePort();
+    const std::string holderLog = root + "\\holder.log";
+    ASSERT_EQ(given, HoldPort(holderLog));
+    console::Record record;
+    ASSERT_TRUE(console::NewPassword(record.password, why)) << why;
+    fw::ShellRequest request;
+    request.verb = "open";
+    request.file = batch;
+    request.directory = game;
+    request.show = SW_HIDE;
+    request.environment = {{launcher::kPasswordVariable, record.password},
+                           {launcher::kPortVariable, std::to_string(given)}};
+    fw::StartedProcess started;
+    request.started = &started;
+    fw::Win32Interaction shell;
+    ASSERT_GT(shell.Launch(request), 32);
+    EXPECT_NE(0u, started.id);
+    record.port = given;
+    record.started.id = started.id;
+    record.started.created = started.created;
+    ASSERT_TRUE(console::KeepRecord(vm, record, why)) << why;
+    kept.push_back(vm);
+
+    // The game took the next port. (Wine names a Windows program as the
+    // owner of its port only once it has received there.)
+    bool moved = false;
+    for (int i = 0; i < 300 && !moved; ++i) {
+        for (const console::PortHolder& holder : console::HeldGamePorts())
+            moved = moved || holder.port == given + 1;
+        if (!moved) Sleep(50);
+    }
+    ASSERT_TRUE(moved) << (Exists(game + "\\quake3.log") ? ReadBytes(game + "\\quake3.log") : "no game");
+
+    Edit("game", "game of the second build");
+    const Result second = Build();
+    ASSERT_EQ(0, second.code) << second.output;
+    EXPECT_NE(std::string::npos,
+              second.output.find(ReloadLine(given + 1) + "------ Server Initialization ------\r\n"))
+        << second.output;
+    DeleteFileA((game + "\\quake3.wait").c_str());
+    EXPECT_EQ("devmap " + std::string(tarnwick_test::kFreeMap) + "\n", ReadBytes(game + "\\quake3.rcon"));
+    EXPECT_EQ(std::string::npos, Packets(holderLog).find("rcon")) << Packets(holderLog);
+    EXPECT_EQ(std::string::npos, ReadBytes(game + "\\quake3.env").find(record.password));
+    for (int i = 0; i < 200 && !console::StartedBy(record.started).empty(); ++i) Sleep(50);
 }
 
 // With Quake3e the launcher starts the mod's modules from its dev pk3dir:

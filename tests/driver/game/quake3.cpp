@@ -13,6 +13,15 @@
 // and prints the lines that engine prints. It cannot run bytecode: a module
 // left to the .qvm is only reported. The libraries stay loaded while
 // quake3.wait exists, as a running game holds them.
+//
+// It writes its environment into quake3.env, a variable to a line. While it
+// waits with a map, it is a server on the network as the engines are: it
+// takes net_port (27960 when not set) or, when another program holds it,
+// the next free one of the following nine, answers "getinfo" with fs_game
+// and the map, and takes "rcon <password> devmap <map>" when the password
+// is rconPassword, answering as the engine's console does; each remote
+// command it took goes into quake3.rcon.
+#include <winsock2.h>
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -487,6 +496,75 @@ void CreateFolders(const std::string& path) {
         if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
 }
 
+// ---- the network ----
+
+const std::string kMark("\xff\xff\xff\xff", 4);
+
+void Append(const char* path, const std::string& line) {
+    FILE* file = fopen(path, "ab");
+    if (!file) return;
+    fputs(line.c_str(), file);
+    fclose(file);
+}
+
+// The engine's server socket: the port asked for, else the next free one of
+// nine (ioquake3's NET_OpenIP).
+SOCKET OpenServerSocket() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return INVALID_SOCKET;
+    const int first = CvarInt("net_port", 27960);
+    for (int i = 0; i < 10; ++i) {
+        const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (s == INVALID_SOCKET) return s;
+        BOOL exclusive = TRUE;
+        setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                   sizeof exclusive);
+        sockaddr_in any = {};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = htons(static_cast<u_short>(first + i));
+        if (bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0) {
+            Printf("Opening IP socket: 0.0.0.0:%d\n", first + i);
+            return s;
+        }
+        closesocket(s);
+    }
+    Printf("WARNING: Couldn't allocate IP port\n");
+    return INVALID_SOCKET;
+}
+
+void Answer(SOCKET s, const sockaddr_in& to, const std::string& text) {
+    const std::string packet = kMark + text;
+    sendto(s, packet.data(), static_cast<int>(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
+}
+
+// One packet from `from`: what the engine's connectionless handler does
+// with the two that a build sends.
+void Serve(SOCKET s, const sockaddr_in& from, const std::string& packet, std::string& map) {
+    if (packet.compare(0, 4, kMark) != 0) return;
+    const std::string text = packet.substr(4);
+    if (text.compare(0, 8, "getinfo ") == 0) {
+        Answer(s, from,
+               "infoResponse\n\\challenge\\" + text.substr(8) + "\\game\\" + Cvar("fs_game") + "\\mapname\\" +
+                   map + "\\hostname\\stand-in");
+    } else if (text.compare(0, 5, "rcon ") == 0) {
+        const size_t blank = text.find(' ', 5);
+        const std::string password =
+            text.substr(5, blank == std::string::npos ? std::string::npos : blank - 5);
+        const std::string command = blank == std::string::npos ? std::string() : text.substr(blank + 1);
+        if (Cvar("rconpassword").empty()) {
+            Answer(s, from, "print\nNo rconpassword set on the server.\n");
+        } else if (password != Cvar("rconpassword")) {
+            Answer(s, from, "print\nBad rconpassword.\n");
+        } else {
+            Append("quake3.rcon", command + "\n");
+            if (command.compare(0, 7, "devmap ") == 0) map = command.substr(7);
+            Answer(s, from, "print\n------ Server Initialization ------\nServer: " + map + "\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -507,6 +585,14 @@ int main(int argc, char** argv) {
     if (!record) return 1;
     fprintf(record, "%s\n%s\n%s\n", line, cwd, programFile);
     fclose(record);
+    FILE* environment = fopen("quake3.env", "wb");
+    if (environment) {
+        char* block = GetEnvironmentStringsA();
+        for (const char* entry = block; entry && *entry; entry += strlen(entry) + 1)
+            fprintf(environment, "%s\n", entry);
+        FreeEnvironmentStringsA(block);
+        fclose(environment);
+    }
 
     // The console's lines as the log has them, line ends included.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -555,7 +641,25 @@ int main(int argc, char** argv) {
         if (StartModule(kGame, program, folders) && !dedicated) StartModule(kCgame, program, folders);
     }
 
-    for (int i = 0; i < 600 && GetFileAttributesA("quake3.wait") != INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+    const bool waits = GetFileAttributesA("quake3.wait") != INVALID_FILE_ATTRIBUTES;
+    const SOCKET server = waits && !map.empty() ? OpenServerSocket() : INVALID_SOCKET;
+    for (int i = 0; i < 600 && GetFileAttributesA("quake3.wait") != INVALID_FILE_ATTRIBUTES; ++i) {
+        if (server == INVALID_SOCKET) {
+            Sleep(100);
+            continue;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(server, &readable);
+        timeval wait = {0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+        char buffer[2048];
+        sockaddr_in from = {};
+        int size = sizeof from;
+        const int n = recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (n > 0) Serve(server, from, std::string(buffer, n), map);
+    }
+    if (server != INVALID_SOCKET) closesocket(server);
 
     // Shut down as the engine does on quit: client, server, menus.
     Call(kCgame, 1 /* CG_SHUTDOWN */);
