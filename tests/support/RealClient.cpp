@@ -27,17 +27,32 @@ bool Exists(const std::string& path) {
 }
 
 std::string ClientScript() {
-    // The console's FIFO is held open for writing by the client itself
-    // (descriptor 3), so that it never reads its end between two commands.
+    // The console reads a FIFO that the client itself holds open for
+    // writing as well (descriptor 3), so that it never reads an end between
+    // two commands; the console script writes into that descriptor, and the
+    // FIFO's name is gone before the client starts: nothing is left behind.
     return std::string("#!/bin/sh\n") +
            "echo $$ >client.pid\n"
-           "rm -f client.con; mkfifo client.con\n"
-           "exec 3<>client.con\n"
+           "con=$(mktemp -u /tmp/tarnwick-console.XXXXXX) && mkfifo \"$con\" || exit 1\n"
+           "exec 3<>\"$con\" <\"$con\"\n"
+           "rm -f \"$con\"\n"
            "export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy\n"
            "exec /usr/lib/ioquake3/ioquake3 +set s_initsound 0 +set r_mode -1 +set r_customwidth 640 "
            "+set r_customheight 480 +set r_fullscreen 0 +set cl_renderer opengl1 +set fs_basepath \"$PWD\" "
            "+set fs_homepath \"$PWD\" +set com_basegame " +
-           kFreeBaseGame + " +set logfile 2 \"$@\" <client.con >>client.log 2>&1\n";
+           kFreeBaseGame + " +set logfile 2 \"$@\" >>client.log 2>&1\n";
+}
+
+// The names in a folder, for a message.
+std::string Listing(const std::string& folder) {
+    std::string names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return " (cannot be read)";
+    do names += std::string(" ") + found.cFileName;
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
 }
 
 uint32_t Word16(const std::string& bytes, size_t at) {
@@ -80,7 +95,8 @@ bool MakeRealClientFolder(const std::string& gameFolder, std::string& why) {
     WriteBytes(base + "\\default.cfg", "// The free base game of the tests.\n");
     WriteBytes(gameFolder + "\\ioquake3.x86_64.exe", ClientScript());
     WriteBytes(gameFolder + "\\" + kStopScript, "#!/bin/sh\nkill \"$@\" 2>/dev/null\n");
-    WriteBytes(gameFolder + "\\" + kConsoleScript, "#!/bin/sh\nprintf '%s\\n' \"$*\" >client.con\n");
+    WriteBytes(gameFolder + "\\" + kConsoleScript,
+               "#!/bin/sh\nprintf '%s\\n' \"$*\" >\"/proc/$(cat client.pid)/fd/3\"\n");
     return true;
 }
 
@@ -145,18 +161,20 @@ bool RealClient::Screenshot(const std::string& gameDirectory, const std::string&
     DeleteFileA(path.c_str());
     const size_t from = Output().size();
     if (!Console("screenshot " + name, why)) return false;
+    // "Wrote" is printed when the command is taken; the picture is written
+    // at the end of that frame.
     const std::string wrote = "Wrote screenshots/" + name + ".tga";
     const ULONGLONG until = GetTickCount64() + kScreenshotLimitMs;
-    while (Output().find(wrote, from) == std::string::npos) {
+    Picture picture;
+    std::string unread;
+    while (Output().find(wrote, from) == std::string::npos || !ReadPicture(path, picture, unread)) {
         if (GetTickCount64() >= until || !Running()) {
-            why = "the client did not write " + name + ".tga:\n" + Output().substr(from);
+            why = "the client did not write " + path + " (" + unread + "); " + m_folder + "\\" +
+                  gameDirectory + " holds:" + Listing(m_folder + "\\" + gameDirectory) + "\n" +
+                  Output().substr(from);
             return false;
         }
         Sleep(20);
-    }
-    if (!Exists(path)) {
-        why = "the client wrote " + name + ".tga elsewhere than " + path;
-        return false;
     }
     return true;
 }

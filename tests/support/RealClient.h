@@ -2,10 +2,9 @@
 // openarena-data, started from a Windows test as the launcher starts the
 // game: a game folder whose ioquake3.x86_64.exe is a shell script that runs
 // the Linux client there, with Mesa's software renderer on the test's
-// screen (Xvfb), no sound, a 640 by 480 window. Its console reads a FIFO of
-// the game folder, which a second script writes (Wine opens no FIFO); its
-// process id and output go into files of the game folder, as the server's
-// do (RealServer.h).
+// screen (Xvfb), no sound, a 640 by 480 window. Its console reads a FIFO
+// that a second script writes; its process id and output go into files of
+// the game folder, as the server's do (RealServer.h).
 #pragma once
 
 #include <windows.h>
