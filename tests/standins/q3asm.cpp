@@ -19,16 +19,33 @@
 // when errors kept the module from being written; the engine project's
 // writes it the same way, but only when given -m.
 // The .qvm it writes is a real module, which the engine's interpreter and
-// its compilers to machine code run: the module header, code, and the data
-// and lit segments (the engine's qfiles.h and vm_interpreted.c). The code is
-// one function, vmMain at code address 0, which answers every command with
-// 0; on command 0 (GAME_INIT of the server module, the start of the others)
-// it first prints, through system call -1 (trap_Print), each text that a
-// C file of the module marked with STANDIN_PRINT("text"), which the
-// stand-in lcc carries into the object as a line "; print "text"". The lit
-// segment ends with what it read: each object, the first line of its .asm
-// (for a compiled object, the source it came from) and a digest of the whole
-// .asm, so that a module linked from a stale object shows.
+// its compilers to machine code run: the module header, code, and the data,
+// lit and bss segments (the engine's qfiles.h and vm_interpreted.c). The code
+// is one function, vmMain at code address 0, generated for the module that
+// the system calls it links make it (g_syscalls, cg_syscalls, ui_syscalls;
+// else the output's name), with the real interfaces' numbers (g_public.h,
+// cg_public.h, ui_public.h and the *_syscalls.asm files). Each prints, when
+// it starts, each text that a C file of the module marked with
+// STANDIN_PRINT("text"), which the stand-in lcc carries into the object as
+// a line "; print "text"" (STANDIN_DRAW("text") as "; draw "text""):
+//   server module  on GAME_INIT prints (trap_Print, -1) and hands the engine
+//                  its entities and players (trap_LocateGameData), without
+//                  which a client's own server crashes when the player
+//                  enters; answers 0 to the rest
+//   client module  on CG_INIT prints (-1), makes "maps/<map>.bsp" of the
+//                  server info's mapname, loads that world, and looks at
+//                  it from above the middle of its bounds; each
+//                  CG_DRAW_ACTIVE_FRAME renders it and draws the "draw"
+//                  texts along the bottom in gfx/2d/bigchars
+//   menu module    answers UI_API_VERSION (6); on UI_INIT prints (trap_Print
+//                  is -2 there); keeps the menu UI_SET_ACTIVE_MENU names
+//                  and sets the key catcher as the game's menus do; while a
+//                  menu is up it is full screen and UI_REFRESH draws a
+//                  filled background with the "draw" texts in the middle
+//   any other      on command 0 prints (-1); answers 0 to everything
+// The lit segment begins with what it read: each object, the first line of
+// its .asm (for a compiled object, the source it came from) and a digest of
+// the whole .asm, so that a module linked from a stale object shows.
 //
 // Its options and module header play either build of the real one, chosen
 // by STANDIN_Q3ASM_BUILD (the form of its errors follows STANDIN_LCC_BUILD,
@@ -383,13 +400,26 @@ private:
     std::vector<std::pair<size_t, int>> m_fixups;
 };
 
-// Which of the game's three modules the output is, by its name.
+// Which of the game's three modules it links: the one whose system calls
+// it links (the game's cg_syscalls, ui_syscalls or g_syscalls object), else
+// the one the output is named for.
 enum class Kind { kOther, kGame, kClient, kMenus };
 
-Kind KindOf(const std::string& module) {
-    const size_t slash = module.find_last_of("\\/");
-    std::string name = module.substr(slash == std::string::npos ? 0 : slash + 1);
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+Kind KindOf(const std::vector<std::string>& objects, const std::string& module) {
+    for (const std::string& object : objects) {
+        const std::string name = BaseName(object);
+        if (name == "g_syscalls") return Kind::kGame;
+        if (name == "cg_syscalls") return Kind::kClient;
+        if (name == "ui_syscalls") return Kind::kMenus;
+    }
+    const std::string name = BaseName(module);
     if (name == "qagame.qvm") return Kind::kGame;
     if (name == "cgame.qvm") return Kind::kClient;
     if (name == "ui.qvm") return Kind::kMenus;
@@ -870,7 +900,7 @@ int main(int argc, char** argv) {
     }
     if (!MakeFolders(module))
         return Error("mkdir " + standin::DirectoryOf(module) + ": No such file or directory");
-    if (!standin::WriteFile(module, Module(!originalHeader, KindOf(module), marked, qvm)))
+    if (!standin::WriteFile(module, Module(!originalHeader, KindOf(objects, module), marked, qvm)))
         return standin::Fail(kTool, "Error opening " + module);
     if (writeMap && !standin::WriteFile(MapFile(module), map))
         return standin::Fail(kTool, "Error opening " + MapFile(module));
