@@ -62,7 +62,6 @@ class ClientWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!tarnwick_test::RealClientInstalled(why)) GTEST_SKIP() << why;
         RemoveTree(kGame);
         for (const std::string& d : {kGame, kSource, kSource + "\\game", kSource + "\\cgame",
                                      kSource + "\\ui", kSource + "\\q3_ui", kGame + "\\bin_nt"})
@@ -91,7 +90,6 @@ protected:
     }
 
     void TearDown() override {
-        if (IsSkipped()) return;
         client.Stop();
         app.EndItsPrograms();
         if (app.Running()) {
