@@ -18,6 +18,7 @@ TARNWICK_PACKAGES=(
   locales
   gdb-mingw-w64 gdb-mingw-w64-target
   ioquake3-server openarena-081-maps openarena-081-misc
+  ioquake3 openarena-data
 )
 
 say() { printf '==> %s\n' "$*"; }

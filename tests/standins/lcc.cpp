@@ -73,7 +73,9 @@
 // directives of its source line, as the real one writes them, and the
 // variables come last, after no directive of their own. STANDIN_PRINT("text")
 // (a text without a closing parenthesis) goes into the object as the line
-// "; print "text"", which the stand-in q3asm makes the module print.
+// "; print "text"", which the stand-in q3asm makes the module print;
+// STANDIN_DRAW("text") likewise as "; draw "text"", which it makes the
+// client module draw each frame and the menu module on its main menu.
 #include <windows.h>
 
 #include <cctype>
@@ -226,7 +228,7 @@ std::string DefinedName(const std::string& text) {
 std::vector<Marker> MarkersOf(const std::string& file, int line, const std::string& text) {
     std::vector<Marker> markers;
     for (const char* kind : {"STANDIN_SYNTAX_ERROR", "STANDIN_WARNING", "STANDIN_PROC(", "STANDIN_USES(",
-                             "STANDIN_DEFINES(", "STANDIN_PRINT("}) {
+                             "STANDIN_DEFINES(", "STANDIN_PRINT(", "STANDIN_DRAW("}) {
         const std::string key = kind;
         const size_t at = text.find(key);
         if (at == std::string::npos) continue;
@@ -278,6 +280,9 @@ std::string MarkerCode(const std::vector<Marker>& markers, bool debug) {
         // A text the module prints when it starts (STANDIN_PRINT("text")),
         // for the stand-in q3asm.
         if (marker.kind == "STANDIN_PRINT") code += "; print " + marker.name + "\r\n";
+        // A text the client module draws under the world, or the menu
+        // module on its main menu (STANDIN_DRAW("text")).
+        if (marker.kind == "STANDIN_DRAW") code += "; draw " + marker.name + "\r\n";
         if (marker.kind == "STANDIN_DEFINES") {
             variables += "export " + marker.name + "\r\nalign 4\r\nLABELV " + marker.name + "\r\nskip 4\r\n";
             continue;

@@ -22,8 +22,9 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A file that a Linux process keeps writing, or one of /proc, read to its
-// end (the size Windows reports for the latter is 0).
+}  // namespace
+
+// The size Windows reports for a file of /proc is 0: read to the end.
 std::string ReadShared(const std::string& path) {
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -37,8 +38,8 @@ std::string ReadShared(const std::string& path) {
     return bytes;
 }
 
-// Starts a Linux script as Wine starts any program. Wine hands back no
-// process for it: nothing to wait on or close.
+// Wine hands back no process for a Linux script: nothing to wait on or
+// close.
 bool StartScript(const std::string& script, const std::string& arguments, const std::string& directory,
                  std::string& why) {
     std::string commandLine = "\"" + script + "\" " + arguments;
@@ -56,8 +57,6 @@ bool StartScript(const std::string& script, const std::string& arguments, const 
     }
     return true;
 }
-
-}  // namespace
 
 bool RealServerInstalled(std::string& why) {
     for (const std::string& path :
@@ -104,7 +103,7 @@ bool MakeRealGameFolder(const std::string& gameFolder, std::string& why) {
 
 bool RealServer::Start(const std::string& arguments, const std::string& ready, DWORD limitMs,
                        std::string& why) {
-    DeleteFileA((m_folder + "\\server.pid").c_str());
+    DeleteFileA((m_folder + "\\" + m_name + ".pid").c_str());
     m_pid = 0;
     m_from = Output().size();
     if (!StartScript(m_folder + "\\ioquake3.x86_64.exe", arguments, m_folder, why)) return false;
@@ -118,14 +117,14 @@ bool RealServer::WaitFor(const std::string& ready, DWORD limitMs, std::string& w
         const std::string output = Output();
         if (output.find(ready, m_from) != std::string::npos) return true;
         if (m_pid != 0 && !Running()) {
-            why = "the server (process " + std::to_string(m_pid) + ", \"" +
+            why = "the " + m_name + " (process " + std::to_string(m_pid) + ", \"" +
                   ReadShared("Z:\\proc\\" + std::to_string(m_pid) + "\\stat") +
                   "\") ended before it printed \"" + ready + "\":\n" + output;
             return false;
         }
         if (GetTickCount64() >= until) {
-            why = "the server did not print \"" + ready + "\" within " + std::to_string(limitMs / 1000) +
-                  " s:\n" + output;
+            why = "the " + m_name + " did not print \"" + ready + "\" within " +
+                  std::to_string(limitMs / 1000) + " s:\n" + output;
             return false;
         }
         Sleep(2);
@@ -133,7 +132,7 @@ bool RealServer::WaitFor(const std::string& ready, DWORD limitMs, std::string& w
 }
 
 std::string RealServer::Output() const {
-    return ReadShared(m_folder + "\\server.log");
+    return ReadShared(m_folder + "\\" + m_name + ".log");
 }
 
 int RealServer::Port() const {
@@ -144,7 +143,8 @@ int RealServer::Port() const {
 
 DWORD RealServer::ProcessId() const {
     if (m_pid != 0) return m_pid;
-    return static_cast<DWORD>(std::strtoul(ReadShared(m_folder + "\\server.pid").c_str(), nullptr, 10));
+    return static_cast<DWORD>(
+        std::strtoul(ReadShared(m_folder + "\\" + m_name + ".pid").c_str(), nullptr, 10));
 }
 
 bool RealServer::Running() const {

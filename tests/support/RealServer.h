@@ -34,11 +34,19 @@ bool MakeRealGameFolder(const std::string& gameFolder, std::string& why);
 // The script's text.
 std::string RealServerScript();
 
+// A file that a Linux process keeps writing, or one of /proc, read to its
+// end.
+std::string ReadShared(const std::string& path);
+// Starts a Linux script (or any program) as Wine starts a program, in
+// `directory`; nothing to wait on.
+bool StartScript(const std::string& script, const std::string& arguments, const std::string& directory,
+                 std::string& why);
+
 // The server that the script of a game folder started, however it was
 // started (by the test, or by a launcher); ended when this goes.
 class RealServer {
 public:
-    explicit RealServer(const std::string& gameFolder) : m_folder(gameFolder) {}
+    explicit RealServer(const std::string& gameFolder) : RealServer(gameFolder, "server") {}
     ~RealServer() { Stop(); }
     RealServer(const RealServer&) = delete;
     RealServer& operator=(const RealServer&) = delete;
@@ -62,8 +70,12 @@ public:
     // Ends it and waits until it is gone.
     void Stop();
 
-private:
+protected:
+    // The game program of the script <name>: its process id in <name>.pid,
+    // its output in <name>.log.
+    RealServer(const std::string& gameFolder, const std::string& name) : m_folder(gameFolder), m_name(name) {}
     std::string m_folder;
+    std::string m_name;
     DWORD m_pid = 0;
     size_t m_from = 0;  // where the output of the last start begins
 };
