@@ -17,6 +17,8 @@
 #include <set>
 #include <vector>
 
+#include "common/Names.h"
+
 namespace console {
 
 namespace {
@@ -99,12 +101,8 @@ std::string OneSpelling(const std::string& folder) {
 
 // The mod's name as the file's name begins, for a person who looks there.
 std::string ModName(const std::string& spelling) {
-    std::string folder = spelling;
-    size_t slash = folder.find_last_of('\\');
-    if (slash != std::string::npos && folder.compare(slash + 1, std::string::npos, "VM") == 0)
-        folder.erase(slash);
-    slash = folder.find_last_of('\\');
-    std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1), kept;
+    std::string name = names::ModOfModuleFolder(spelling), kept;
+    if (name.empty()) name = names::LastPart(spelling);
     for (char c : name) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == '_' || c == '-';

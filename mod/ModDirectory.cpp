@@ -12,7 +12,6 @@
 #include "framework/FileFind.h"
 #include "framework/Strings.h"
 
-const char kBatchSpecialCharacters[] = "&|<>^%\"";
 const char kWordBreakCharacters[] = " ,;=()'{}:";
 const char kWildcardCharacters[] = "*?";
 

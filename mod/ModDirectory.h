@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/Names.h"
+
 // The characters refused in the names that end up in the program's files
 // and commands, one set for what each protects.
 // cmd.exe acts on these inside the build batches and the launcher.
-extern const char kBatchSpecialCharacters[];
+using names::kBatchSpecialCharacters;
 // lcc ends a word of its command line, and q3asm a word of its list, at
 // these: a file name with one would be split in the compile step or the list.
 extern const char kWordBreakCharacters[];

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/TarnwickDlg.h"
+#include "common/Names.h"
 #include "framework/App.h"
 #include "framework/File.h"
 #include "framework/Strings.h"
@@ -306,17 +307,8 @@ bool Read(const std::string& text, const std::string& mod, std::string& program,
     return true;
 }
 
-bool IsMapName(const std::string& name) {
-    if (name.empty()) return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-              c == '-' || c == '.'))
-            return false;
-    return true;
-}
-
 std::string Problem(const Settings& settings) {
-    if (!settings.map.empty() && !IsMapName(settings.map))
+    if (!settings.map.empty() && !names::IsMapName(settings.map))
         return "The map name \"" + settings.map +
                "\" cannot be passed to the game: a map name may hold only letters, digits, \"_\", \"-\" "
                "and \".\".";
@@ -333,7 +325,7 @@ std::string Problem(const Settings& settings) {
     for (char c : settings.more) {
         if (c == '"') quoted = !quoted;
         if (static_cast<unsigned char>(c) < 32) return "The further arguments must be one line.";
-        if (std::string("&|<>^%").find(c) != std::string::npos)
+        if (std::string(names::kBatchOperators).find(c) != std::string::npos)
             return std::string("The further arguments cannot hold \"") + c +
                    "\": the launcher would read it as a command of its own.";
     }

@@ -65,10 +65,6 @@ bool Read(const std::string& text, const std::string& mod, std::string& program,
 // would leave as it is.
 bool IsCurrentForm(const std::string& text, const std::string& mod);
 
-// Whether a map name can stand in the launcher and on the game's command
-// line: letters, digits, "_", "-" and ".", not empty.
-bool IsMapName(const std::string& name);
-
 // What is wrong with settings that a person typed, as a sentence; "" when
 // they can be written.
 std::string Problem(const Settings& settings);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/Names.h"
 #include "framework/Strings.h"
 #include "play/Launcher.h"
 
@@ -29,7 +30,7 @@ void AddMap(const std::string& entry, std::vector<std::string>& maps) {
         lower.compare(lower.size() - 4, 4, ".bsp") != 0)
         return;
     const std::string name = entry.substr(5, entry.size() - 9);
-    if (launcher::IsMapName(name)) maps.push_back(name);
+    if (names::IsMapName(name)) maps.push_back(name);
 }
 
 // Closes the file however the reading ends, an exception included.

@@ -4,16 +4,12 @@
 
 #include <set>
 
+#include "common/Names.h"
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
 
 namespace {
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool Keep(const std::string& moduleFolder, std::string& why) {
     const std::string pk3dir = DevPk3dirOf(moduleFolder);
@@ -52,11 +48,9 @@ bool Keep(const std::string& moduleFolder, std::string& why) {
 
 std::string DevPk3dirOf(const std::string& moduleFolder) {
     const std::string folder = FullPath(moduleFolder, "");
-    if (Lower(NameOf(folder)) != "vm") return std::string();
-    const std::string modFolder = DirectoryOf(folder);
-    const std::string mod = NameOf(modFolder);
-    if (mod.empty() || modFolder.size() <= 3) return std::string();
-    return FullPath(modFolder, "zz-" + mod + "-dev.pk3dir");
+    const std::string mod = names::ModOfModuleFolder(folder);
+    if (mod.empty()) return std::string();
+    return FullPath(DirectoryOf(folder), "zz-" + mod + "-dev.pk3dir");
 }
 
 bool KeepDevPk3dirs(const std::vector<std::string>& moduleFolders, std::string& why) {

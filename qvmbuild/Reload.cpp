@@ -6,11 +6,11 @@
 #include <windows.h>
 #include <iphlpapi.h>
 
-#include <cctype>
 #include <cstdint>
 #include <map>
 
 #include "common/ConsoleRecord.h"
+#include "common/Names.h"
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
@@ -27,20 +27,6 @@ const DWORD kAskMs = 1000, kLimitMs = 5000, kQuietMs = 300;
 const DWORD kAskQuietMs = 150;
 
 const std::string kOutOfBand("\xff\xff\xff\xff", 4);
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name the game's console takes as one word and that no one could make
-// into more: what a map list offers.
-bool IsMapName(const std::string& name) {
-    if (name.empty() || name.size() > 63) return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
-    return true;
-}
 
 // The keys (lower case) and values of an info string, "\key\value...".
 std::map<std::string, std::string> InfoOf(const std::string& text) {
@@ -325,7 +311,7 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod,
             Print("Port " + std::to_string(port) + ": no answer.\r\n");
         } else if (Lower(game.mod) != Lower(mod)) {
             continue;
-        } else if (!IsMapName(game.map)) {
+        } else if (!names::IsMapName(game.map)) {
             Print("The game of " + mod + " on port " + std::to_string(port) + " runs a map named \"" +
                   game.map + "\", which is not loaded again from here.\r\n");
         } else {
@@ -345,9 +331,8 @@ void ReloadRunningGames(const std::vector<std::string>& moduleFolders) {
     std::map<std::string, std::pair<std::string, std::string>> mods;
     for (const std::string& given : moduleFolders) {
         const std::string folder = FullPath(given, "");
-        const std::string modFolder = DirectoryOf(folder);
-        if (Lower(NameOf(folder)) != "vm" || NameOf(modFolder).empty() || modFolder.size() <= 3) continue;
-        mods.emplace(Lower(NameOf(modFolder)), std::make_pair(folder, NameOf(modFolder)));
+        const std::string mod = names::ModOfModuleFolder(folder);
+        if (!mod.empty()) mods.emplace(Lower(mod), std::make_pair(folder, mod));
     }
     if (mods.empty()) return;
     const std::vector<console::PortHolder> held = console::HeldGamePorts();
