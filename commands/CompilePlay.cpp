@@ -159,6 +159,18 @@ void CTarnwickDlg::OnPlayMod() {
     // alone; the record of them and of the launcher lets a build reach this
     // game and no other. Without a password the game still starts.
     const std::string mod = ModName(directory), moduleFolder = m_strGameDir + "\\" + mod + "\\vm";
+    // Tarnwick's own launcher of an older form is written anew first: those
+    // pass no game port and leave the password in the game's environment.
+    // Should the write fail, the older form still starts the game.
+    const std::string text = LauncherText(launcher);
+    std::string program;
+    launcher::Settings settings;
+    if (launcher::Read(text, mod, program, settings) && !launcher::IsCurrentForm(text, mod)) {
+        try {
+            fw::WriteWholeFile(launcher, launcher::Text(mod, program, settings));
+        } catch (const fw::FileException&) {
+        }
+    }
     const console::Record record = NewConsoleRecord(mod, moduleFolder);
     fw::ShellRequest request;
     if (!record.password.empty())

@@ -525,4 +525,43 @@ TEST_F(PlayMod, WithIoquake3ItAsksWhenTheHomeFolderHoldsModulesAndNoStartsNothin
     }
 }
 
+// Play writes Tarnwick's own launcher of the form before the game port
+// anew before it starts it: that form passes no port and leaves the
+// password in the game's environment.
+TEST_F(PlayMod, ALauncherOfAnOlderFormOfTarnwicksOwnIsWrittenAnewBeforeTheStart) {
+    WriteBytes(game + "\\quake3.exe", "MZ");
+    launcher::Settings settings;
+    settings.map = "q3dm1";
+    settings.bots = "3";
+    std::string before = launcher::Text(modName, "quake3.exe", settings);
+    const size_t portFrom = before.find("rem The game port"), portTo = before.find(":ported\r\n");
+    ASSERT_NE(std::string::npos, portTo);
+    before.erase(portFrom, before.find("\r\n", portTo + 9) + 2 - portFrom);
+    const std::string now =
+        "rem starts: a launcher rewritten while the game runs is not read on. The\r\n"
+        "rem game keeps vm_game, vm_cgame and vm_ui in its configuration: 2 runs the\r\n"
+        "rem mod's bytecode again after a start with its native modules.\r\n"
+        "set \"rcon=\" & \"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0 +set vm_game 2 +set "
+        "vm_cgame 2 +set vm_ui 2%rcon%%port%";
+    ASSERT_NE(std::string::npos, before.find(now));
+    before.replace(before.find(now), now.size(),
+                   "rem starts: a launcher rewritten while the game runs is not read on.\r\n"
+                   "\"%folder%\\%program%\" +set fs_game %mod% +set sv_pure 0%rcon%");
+    const std::string launcherPath = game + "\\" + modName + ".bat";
+    WriteBytes(launcherPath, before);
+    ASSERT_FALSE(launcher::IsCurrentForm(before, modName));
+
+    person.ExpectLaunch();
+    dlg.OnPlayMod();
+    EXPECT_EQ(1u, person.launches.size());
+    EXPECT_EQ(launcher::Text(modName, "quake3.exe", settings), ReadBytes(launcherPath));
+
+    // A launcher the person edited is started as it stands.
+    const std::string edited = launcher::Text(modName, "quake3.exe", settings) + "rem my own line\r\n";
+    WriteBytes(launcherPath, edited);
+    person.ExpectLaunch();
+    dlg.OnPlayMod();
+    EXPECT_EQ(edited, ReadBytes(launcherPath));
+}
+
 }  // namespace
