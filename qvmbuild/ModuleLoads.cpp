@@ -103,6 +103,12 @@ LogTail::LogTail(const std::vector<std::string>& files) {
     for (const std::string& file : files) m_tails.push_back({file, StateOf(file).size});
 }
 
+bool LogTail::Kept() const {
+    for (const Tail& tail : m_tails)
+        if (StateOf(tail.path).exists) return true;
+    return false;
+}
+
 std::string LogTail::Added() {
     std::string added;
     for (Tail& tail : m_tails) {

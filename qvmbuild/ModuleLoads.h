@@ -33,6 +33,8 @@ class LogTail {
 public:
     explicit LogTail(const std::vector<std::string>& files);
     std::string Added();
+    // Whether any of the files exists.
+    bool Kept() const;
 
 private:
     struct Tail {

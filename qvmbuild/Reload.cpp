@@ -11,6 +11,7 @@
 
 #include "common/ConsoleRecord.h"
 #include "common/Names.h"
+#include "qvmbuild/ModuleLoads.h"
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
@@ -21,6 +22,9 @@ namespace {
 // answer to the reload may take in all, and how long a pause in it ends it
 // (the answer comes as packets with nothing that marks the last).
 const DWORD kAskMs = 1000, kLimitMs = 5000, kQuietMs = 300;
+// How long the player's log is read for the client and menu modules at
+// most, and how long a pause in it ends that.
+const DWORD kClientLimitMs = 5000, kClientQuietMs = 700;
 // Once a game has answered, how long the others may take after it: a
 // program that holds a port and never answers (it is no game) would cost
 // every build the whole wait. A game answers between its frames.
@@ -221,13 +225,44 @@ std::map<int, Game> AskGames(Loopback& loopback, const std::vector<int>& ports, 
 
 // Tells the game on `port` to load `map` again and prints its answer as it
 // comes.
-void ReloadGame(Loopback& loopback, int port, const std::string& mod, const std::string& map,
-                const std::string& password) {
+// The client and menu modules that the game's log shows loaded from now
+// on: they load after the answer, once the player's client has the map
+// again. Waits while the log grows, until both have loaded or it falls
+// quiet; at once when the game keeps no log.
+std::vector<ModuleLoad> ClientLoads(LogTail& logs) {
+    std::vector<ModuleLoad> loads;
+    std::string added;
+    bool cgame = false, ui = false;
+    const ULONGLONG until = GetTickCount64() + kClientLimitMs;
+    ULONGLONG heard = GetTickCount64();
+    while (!(cgame && ui) && GetTickCount64() < until && GetTickCount64() - heard < kClientQuietMs) {
+        const std::string more = logs.Added();
+        if (more.empty()) {
+            if (!logs.Kept()) break;
+            Sleep(50);
+            continue;
+        }
+        heard = GetTickCount64();
+        added += more;
+        loads.clear();
+        for (const ModuleLoad& load : ModulesLoaded(added))
+            if (load.module != "qagame") loads.push_back(load);
+        for (const ModuleLoad& load : loads) {
+            cgame = cgame || load.module == "cgame";
+            ui = ui || load.module == "ui";
+        }
+    }
+    return loads;
+}
+
+void ReloadGame(Loopback& loopback, int port, const std::string& moduleFolder, const std::string& mod,
+                const std::string& map, const std::string& password) {
     Print("Loading " + map + " again in the game of " + mod + " on port " + std::to_string(port) + ":\r\n");
+    LogTail logs(GameLogsOf(DirectoryOf(DirectoryOf(moduleFolder)), mod));
     loopback.Send(port, "rcon " + password + " devmap " + map);
     const ULONGLONG until = GetTickCount64() + kLimitMs;
     bool heard = false;
-    std::string text, packet;
+    std::string text, answer, packet;
     int from = 0;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
@@ -239,12 +274,19 @@ void ReloadGame(Loopback& loopback, int port, const std::string& mod, const std:
         if (from != port || packet.compare(0, kind.size(), kind) != 0) continue;
         heard = true;
         text = ConsoleText(packet.substr(kind.size()));
+        answer += text;
         Print(text);
     }
-    if (!heard)
+    if (!heard) {
         Print("Port " + std::to_string(port) + ": no answer.\r\n");
-    else if (text.empty() || text.back() != '\n')
-        Print("\r\n");
+        return;
+    }
+    if (text.empty() || text.back() != '\n') Print("\r\n");
+    // Which file each module came from: the server module's lines are in
+    // the answer, the others in the player's log.
+    std::vector<ModuleLoad> loads = ModulesLoaded(answer);
+    for (const ModuleLoad& load : ClientLoads(logs)) loads.push_back(load);
+    Print(DescribeLoads(loads, moduleFolder));
 }
 
 // The port of the game that the record's start started: the one its
@@ -315,7 +357,7 @@ void ReloadMod(const std::string& moduleFolder, const std::string& mod,
             Print("The game of " + mod + " on port " + std::to_string(port) + " runs a map named \"" +
                   game.map + "\", which is not loaded again from here.\r\n");
         } else {
-            ReloadGame(loopback, port, mod, game.map, record.password);
+            ReloadGame(loopback, port, moduleFolder, mod, game.map, record.password);
         }
     }
     if (!others.empty())

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -235,6 +236,17 @@ TEST_F(ClientWindow, PlayModDrawsTheMapWithTheModsStatusBarAndCompileQvmReloadsT
     std::cout << "The build's end to the new client module's start: " << reloadS << " s\n";
     const std::string after = client.Output().substr(before);
     EXPECT_NE(std::string::npos, after.find("File \"vm/cgame.qvm\" found at")) << after;
+    // The build names what the game loaded, the client's modules from its
+    // log: each the module just built.
+    const std::string log = Read(kMod + "\\compile.log");
+    std::cout << "The build's log from the reload on:\n"
+              << log.substr(std::min(log.size(), log.rfind("Loading oa_dm1")));
+    for (const char* module : {"qagame", "cgame", "ui"})
+        EXPECT_NE(std::string::npos,
+                  log.find(std::string("The game loaded vm\\") + module + ".qvm again from "))
+            << module << "\n"
+            << log;
+    EXPECT_EQ(std::string::npos, log.find("in place of the module just built")) << log;
     EXPECT_EQ(std::string::npos, after.find("ERROR:")) << after;
     EXPECT_EQ(pid, client.ProcessId());
     EXPECT_TRUE(client.Running());
