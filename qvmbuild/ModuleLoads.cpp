@@ -2,25 +2,12 @@
 
 #include <windows.h>
 
+#include "qvmbuild/Batch.h"
 #include "qvmbuild/Paths.h"
 
 namespace qvmbuild {
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 // The text between the quotes that follow `after` in `line`.
 bool Quoted(const std::string& line, const std::string& after, std::string& value) {
