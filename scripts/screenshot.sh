@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Takes the README's two pictures from the real program, on Xvfb, in a
+# Takes the README's three pictures from the real program, on Xvfb, in a
 # throwaway prefix: docs/main-window.png, the main window with a few mods
-# listed, and docs/create-new-mod.png, Create New Mod filled in over it.
-# Needs a build in build/x86_64 (scripts/test.sh makes one).
+# listed; docs/create-new-mod.png, Create New Mod filled in over it; and
+# docs/mod-in-game.png, a mod started through Play Mod in the real game
+# client. Needs a build with the tests in build/x86_64 and the real client
+# (scripts/test.sh makes and installs both).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 install_packages imagemagick xdotool
@@ -32,6 +34,7 @@ done
 wineserver -w
 
 wine "$TARNWICK_ROOT/build/x86_64/bin/Tarnwick.exe" </dev/null >/dev/null 2>&1 &
+tarnwick=$!
 sleep 6
 # The main window stands at the top left of the Wine desktop; the dialogs
 # open over its middle.
@@ -47,3 +50,24 @@ xdotool key Tab
 xdotool type --delay 40 'C:\mods\rockets'
 sleep 1
 shot create-new-mod.png
+
+# The third: a mod played in the real game client. The window test that
+# plays one takes it through Tarnwick's window (New Mod, Play Settings,
+# Compile QVM, Play Mod) into Debian's client, which takes the picture
+# itself; the picture of its first build becomes docs/mod-in-game.png.
+kill "$tarnwick" 2>/dev/null || true
+wineserver -w
+keep_desktop "$TARNWICK_ROOT/build/x86_64/bin"
+pictures="$TARNWICK_ROOT/build/x86_64/bin/client-pictures"
+rm -f "$pictures/map-first-build.tga"
+wine "$TARNWICK_ROOT/build/x86_64/bin/tarnwick_window_tests.exe" \
+  --gtest_filter='ClientWindow.PlayModDrawsTheMapWithTheModsStatusBarAndCompileQvmReloadsTheClient' \
+  </dev/null >/dev/null 2>&1 || true
+if [ -f "$pictures/map-first-build.tga" ]; then
+  # The game writes its rows from the bottom up.
+  convert "$pictures/map-first-build.tga" -flip "$TARNWICK_ROOT/docs/mod-in-game.png"
+  say "wrote docs/mod-in-game.png"
+else
+  echo "the client test took no picture: is the real game client installed (scripts/test.sh installs it)?" >&2
+  exit 1
+fi
