@@ -402,7 +402,7 @@ private:
 
 // Which of the game's three modules it links: the one whose system calls
 // it links (the game's cg_syscalls, ui_syscalls or g_syscalls object), else
-// the one the output is named for.
+// the one the output is named for, whether written in place or beside it.
 enum class Kind { kOther, kGame, kClient, kMenus };
 
 std::string BaseName(const std::string& path) {
@@ -419,7 +419,11 @@ Kind KindOf(const std::vector<std::string>& objects, const std::string& module) 
         if (name == "cg_syscalls") return Kind::kClient;
         if (name == "ui_syscalls") return Kind::kMenus;
     }
-    const std::string name = BaseName(module);
+    // qvmbuild links to "<module>-qvmbuild-part.qvm" and moves it into place.
+    std::string name = BaseName(module);
+    const std::string part = "-qvmbuild-part.qvm";
+    if (name.size() > part.size() && name.compare(name.size() - part.size(), part.size(), part) == 0)
+        name = name.substr(0, name.size() - part.size()) + ".qvm";
     if (name == "qagame.qvm") return Kind::kGame;
     if (name == "cgame.qvm") return Kind::kClient;
     if (name == "ui.qvm") return Kind::kMenus;
