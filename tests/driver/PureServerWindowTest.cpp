@@ -237,7 +237,9 @@ protected:
         EXPECT_TRUE(driver::WaitUntilGone(dialog));
         HWND building = app.WaitForWindow("Building for Package Mod");
         EXPECT_NE(nullptr, building);
-        if (building) EXPECT_TRUE(driver::WaitUntilGone(building, 120000));
+        if (building) {
+            EXPECT_TRUE(driver::WaitUntilGone(building, 120000));
+        }
         const driver::MessageBoxSeen box = app.WaitForMessageBox(60000);
         EXPECT_NE(nullptr, box.hwnd);
         if (!box.hwnd) return std::string();
@@ -386,10 +388,8 @@ TEST_F(PureServerWindow, APureClientRunsOtherModulesWhereAnOlderReleaseOrAModule
         const std::string cgameFrom = PakOf(played, "cgame.qvm"), uiFrom = PakOf(played, "ui.qvm");
         std::cout << "ui.qvm from " << uiFrom << "; cgame.qvm from " << cgameFrom << "\n";
         EXPECT_NE(std::string::npos, uiFrom.find(c.uiPak)) << played;
-        if (c.cgamePak.empty())
-            EXPECT_EQ("", cgameFrom) << played;
-        else
-            EXPECT_NE(std::string::npos, cgameFrom.find(c.cgamePak)) << played;
+        EXPECT_EQ(c.cgamePak.empty(), cgameFrom.empty()) << played;
+        EXPECT_NE(std::string::npos, cgameFrom.find(c.cgamePak)) << played;
         EXPECT_EQ(c.error, played.find("ERROR:") != std::string::npos) << played;
         EXPECT_EQ(c.running, client.Running()) << played;
         EXPECT_EQ(std::string::npos, played.find("puremod cgame 0.10")) << played;
