@@ -318,6 +318,8 @@ TEST_F(PureServerWindow, TheReleaseAloneOnAPureServerIsWhatThePlayersClientRuns)
         std::cout << module << " from " << pak << "\n";
         EXPECT_NE(std::string::npos, pak.find(kModName + "/" + pk3)) << module << "\n" << played;
     }
+    // The server made it pure: it searches only the paks the server named.
+    EXPECT_NE(std::string::npos, played.find("on the pure list")) << played;
     EXPECT_EQ(std::string::npos, played.find("ERROR:")) << played;
     tarnwick_test::Picture picture;
     ASSERT_TRUE(Shoot("pure-server-release", picture, why)) << why;
@@ -392,6 +394,8 @@ TEST_F(PureServerWindow, APureClientRunsOtherModulesWhereAnOlderReleaseOrAModule
         EXPECT_NE(std::string::npos, cgameFrom.find(c.cgamePak)) << played;
         EXPECT_EQ(c.error, played.find("ERROR:") != std::string::npos) << played;
         EXPECT_EQ(c.running, client.Running()) << played;
+        // Whatever it ran, it ran as a pure client once it connected.
+        EXPECT_EQ(c.running, played.find("on the pure list") != std::string::npos) << played;
         EXPECT_EQ(std::string::npos, played.find("puremod cgame 0.10")) << played;
     }
     std::cout << "The test: " << (GetTickCount64() - at) / 1000.0 << " s\n";
