@@ -176,6 +176,44 @@ std::string OldLeftText(const std::vector<ReleaseSet::Stray>& left) {
     return " The files of the release before could not all be removed:" + StraysText(left);
 }
 
+// An earlier release's pk3 left in the folder that goes into the game would
+// go in beside the new one, and the game searches a pk3 later in name order
+// first (zz-mymod-0.9 before zz-mymod-0.10), so its modules could run in
+// place of the new ones: each moves up into the release folder, beside its
+// upload. One that cannot move is named.
+std::string MoveEarlierReleasesOut(const std::string& folder, const std::string& modRelease,
+                                   const std::string& mod, const std::string& pk3Name) {
+    std::vector<std::string> moved, left;
+    fw::FileFind find;
+    for (bool more = find.FindFile(modRelease + "\\*"); more; more = find.FindNextFile()) {
+        const std::string name = find.GetFileName(), lower = fw::MakeLower(name);
+        if (find.IsDirectory() || Extension(lower) != "pk3" ||
+            !StartsWith(lower, "zz-" + fw::MakeLower(mod) + "-") || lower == fw::MakeLower(pk3Name))
+            continue;
+        const std::string from = modRelease + "\\" + name, to = folder + "\\" + name;
+        if (MoveFileExA(from.c_str(), to.c_str(), 0))
+            moved.push_back(name);
+        else
+            left.push_back(from + " (" + fw::SystemMessage(GetLastError()) + ")");
+    }
+    std::string text;
+    if (!moved.empty()) {
+        text +=
+            " An earlier release would have gone into the game beside this one and could run in its place, "
+            "so it was moved from " +
+            mod + " up into " + folder + ":";
+        for (const std::string& name : moved) text += " " + name;
+        text += ".";
+    }
+    if (!left.empty()) {
+        text += " Take these earlier releases out of " + modRelease +
+                " before you copy it into the game, or the game may run their modules in place of this "
+                "release's:";
+        for (const std::string& file : left) text += "\r\n" + file;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::vector<ZipSource> ReleaseEntries(const std::string& modDir, const std::string& mod,
@@ -365,12 +403,13 @@ void CTarnwickDlg::OnPackageMod() {
         notMade("The release was not made: there was not enough memory.");
         return;
     }
+    const std::string earlier = MoveEarlierReleasesOut(folder, modRelease, mod, pk3Name);
     unsigned long long total = 0;
     for (const ZipEntryWritten& e : written) total += e.size;
     fw::ShowMessage("The release of " + mod + " version " + dlg.m_strVersion + " is in " + folder + ": " +
                         uploadName + " to upload, and in " + mod + " the pk3 " + pk3Name + " of " +
                         std::to_string(written.size()) + " files, " + SizeText(total) +
                         ", with description.txt, to copy into the game's folder. " + listingName +
-                        " lists what went in." + LinksText(links) + OldLeftText(set.OldLeft()),
+                        " lists what went in." + LinksText(links) + OldLeftText(set.OldLeft()) + earlier,
                     MB_OK | MB_ICONINFORMATION);
 }

@@ -343,8 +343,13 @@ TEST_F(PureServerWindow, APureClientRunsOtherModulesWhereAnOlderReleaseOrAModule
     std::cout << "Package Mod's release folder after 0.10:";
     for (const std::string& name : released) std::cout << " " << name;
     std::cout << "\n";
+    // It holds the new release alone: the earlier one moved up, out of it.
+    EXPECT_EQ(std::vector<std::string>{newer}, released);
     std::vector<std::pair<std::string, std::string>> copied;
     for (const std::string& name : released) copied.push_back({name, Read(kRelease + "\\" + name)});
+    // An earlier release that a person left in the game's mod folder.
+    const std::vector<std::pair<std::string, std::string>> bothReleases = {
+        {older, Read(kRelease + "\\..\\" + older)}, {newer, Read(kRelease + "\\" + newer)}};
 
     // The modules of 0.10 in a pk3 made from the mod's folder zipped
     // whole, so that a module lies a folder down; the server module stays
@@ -369,8 +374,11 @@ TEST_F(PureServerWindow, APureClientRunsOtherModulesWhereAnOlderReleaseOrAModule
         bool running;          // whether it runs on
     };
     const Case cases[] = {
-        {"the release folder copied whole: 0.9 beside 0.10", copied, "puremod cgame 0.9", older3, older3,
-         false, true},
+        {"Package Mod's release folder copied whole", copied, "puremod cgame 0.10", newer3, newer3, false,
+         true},
+        // The game searches the pk3 later in name order first.
+        {"an earlier release left beside it: 0.9 beside 0.10", bothReleases, "puremod cgame 0.9", older3,
+         older3, false, true},
         // The base pak's 20-byte placeholder fails to load: the client
         // drops to its menu.
         {"the client module outside vm/", cgameOutside, "ERROR:", newer3, base, true, true},
@@ -396,7 +404,10 @@ TEST_F(PureServerWindow, APureClientRunsOtherModulesWhereAnOlderReleaseOrAModule
         EXPECT_EQ(c.running, client.Running()) << played;
         // Whatever it ran, it ran as a pure client once it connected.
         EXPECT_EQ(c.running, played.find("on the pure list") != std::string::npos) << played;
-        EXPECT_EQ(std::string::npos, played.find("puremod cgame 0.10")) << played;
+        // Only the release alone runs the new client module.
+        if (c.until != "puremod cgame 0.10") {
+            EXPECT_EQ(std::string::npos, played.find("puremod cgame 0.10")) << played;
+        }
     }
     std::cout << "The test: " << (GetTickCount64() - at) / 1000.0 << " s\n";
 }

@@ -915,6 +915,52 @@ TEST_F(PackageModRefused, WhatWasThereAndCannotBeRemovedIsNamedWithWhereItLies) 
     EXPECT_EQ("kept", ReadBytes(aside + "\\notes.txt"));
 }
 
+// A release's folder goes into the game whole: an earlier release left in
+// it would go in too, and the game runs the pk3 later in name order
+// (zz-mymod-0.9 before zz-mymod-0.10). It moves up, beside its upload.
+TEST_F(PackageModRefused, AnEarlierReleaseLeavesTheFolderThatGoesIntoTheGame) {
+    const std::string release = modDir + "\\release";
+    for (const char* version : {"0.9", "0.10"}) {
+        SelectProject(2);
+        person.ExpectModal(IDD_PACKAGE_MOD, [=](ModalRun& run) {
+            run.SetText(IDC_PACKAGE_VERSION, version);
+            run.Click(IDOK);
+        });
+        person.ExpectMessageStart("The release of mymod version " + std::string(version));
+        dlg.OnPackageMod();
+    }
+    const std::string message = person.messages.back().text;
+    EXPECT_NE(
+        std::string::npos,
+        message.find(" An earlier release would have gone into the game beside this one and could run in "
+                     "its place, so it was moved from mymod up into " +
+                     release + ": zz-mymod-0.9.pk3."))
+        << message;
+    EXPECT_TRUE(Exists(release + "\\mymod\\zz-mymod-0.10.pk3"));
+    EXPECT_FALSE(Exists(release + "\\mymod\\zz-mymod-0.9.pk3"));
+    EXPECT_TRUE(Exists(release + "\\zz-mymod-0.9.pk3"));
+
+    // One that cannot move (its name is taken there) is named, and stays.
+    WriteBytes(release + "\\mymod\\zz-mymod-0.8.pk3", "an older release");
+    WriteBytes(release + "\\zz-mymod-0.8.pk3", "a copy");
+    SelectProject(2);
+    person.ExpectModal(IDD_PACKAGE_MOD, [=](ModalRun& run) {
+        run.SetText(IDC_PACKAGE_VERSION, "0.11");
+        run.Click(IDOK);
+    });
+    person.ExpectMessageStart("The release of mymod version 0.11");
+    dlg.OnPackageMod();
+    const std::string again = person.messages.back().text;
+    EXPECT_NE(std::string::npos, again.find("zz-mymod-0.10.pk3.")) << again;
+    EXPECT_NE(std::string::npos, again.find(" Take these earlier releases out of " + release +
+                                            "\\mymod before "
+                                            "you copy it into the game, or the game may run their modules in "
+                                            "place of this release's:\r\n" +
+                                            release + "\\mymod\\zz-mymod-0.8.pk3 ("))
+        << again;
+    EXPECT_EQ("an older release", ReadBytes(release + "\\mymod\\zz-mymod-0.8.pk3"));
+}
+
 TEST_F(PackageModRefused, CancelWritesNothingAndTheOriginalSourceHasNoRelease) {
     before = tarnwick_test::DumpDirectory(modDir, true);
     Package([](ModalRun& run) { run.Click(IDCANCEL); });
